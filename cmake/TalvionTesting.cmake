@@ -1,6 +1,8 @@
 # talvion_add_test(<name>
 #   SOURCES <files...>            test sources (Qt Test, one QTEST_MAIN each)
-#   [LIBS <targets...>]           extra libraries (talvion_app and Qt6::Test are always linked)
+#   [LIBS <targets...>]           libraries under test: app areas (talvion_signalling, ...),
+#                                 or talvion_app for everything; talvion_core and Qt6::Test
+#                                 are always linked
 #   [LABELS <labels...>]          ctest labels (unit, integration, e2e, ...)
 #   [TIMEOUT <seconds>]           default 120
 #   [XVFB]                        run under a private Xvfb display (tests/tools/with-xvfb)
@@ -15,7 +17,7 @@ function(talvion_add_test name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE talvion_app Qt6::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} talvion_core Qt6::Test)
   set(cmd $<TARGET_FILE:${name}>)
   set(env "TALVION_HOME=${CMAKE_BINARY_DIR}/test-home/${name}"
           "TALVION_BIN_DIR=${CMAKE_BINARY_DIR}/bin"

@@ -1,0 +1,1 @@
+// libtalvion_app is assembled from the per-area libraries of app/.
