@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <openssl/evp.h>
@@ -100,9 +101,10 @@ bool isJSON(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return false;
+    // Wrapped in an array so top-level scalars ("true", "3") parse as well.
     QJsonParseError err{};
-    QJsonDocument::fromJson(value.toString().toUtf8(), &err);
-    return err.error == QJsonParseError::NoError;
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + value.toString().toUtf8() + ']', &err);
+    return err.error == QJsonParseError::NoError && doc.array().size() == 1;
 }
 
 }
