@@ -15,6 +15,7 @@
 #include "desktop_events/plugin.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -485,6 +486,44 @@ private Q_SLOTS:
         // Edges count as inside.
         call(QStringLiteral("moveMouse"), QVariantMap{{"x", 500}, {"y", 400}});
         QCOMPARE(call(QStringLiteral("getMousePath")).reply.value, QVariant(QStringLiteral("APP")));
+    }
+
+    void windowUnderPointerFromStackingList()
+    {
+        // What a window manager publishes: clients with WM_STATE, a desktop
+        // window at the bottom, the stacking list on the root.
+        const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
+        const Atom type = XInternAtom(m_dpy, "_NET_WM_WINDOW_TYPE", False);
+        const Atom desktopType = XInternAtom(m_dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        const Atom stacking = XInternAtom(m_dpy, "_NET_CLIENT_LIST_STACKING", False);
+        const Window desktop = makeWindow(m_dpy, 0, 0, 2560, 800, "desktop", "Desktop", "desktop");
+        XChangeProperty(m_dpy, desktop, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&desktopType), 1);
+        XLowerWindow(m_dpy, desktop);
+        const Window editor = makeWindow(m_dpy, 650, 120, 100, 50, "gedit", "Gedit", "notes");
+        const long normalState[2] = {1, 0};
+        for (Window w : {desktop, m_window, m_fileManager, editor})
+            XChangeProperty(m_dpy, w, wmState, wmState, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(normalState), 2);
+        const unsigned long order[] = {desktop, m_fileManager, m_window, editor};
+        XChangeProperty(m_dpy, DefaultRootWindow(m_dpy), stacking, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(order), 4);
+        XSync(m_dpy, False);
+
+        auto pathAt = [&](int x, int y) {
+            call(QStringLiteral("moveMouse"), QVariantMap{{"x", x}, {"y", y}});
+            return call(QStringLiteral("getMousePath")).reply.value;
+        };
+        QVERIFY(pathAt(2000, 700).isNull()); // only the desktop there
+        QCOMPARE(pathAt(200, 200), QVariant(QStringLiteral("APP")));
+        QCOMPARE(pathAt(850, 250).toString(), m_folder.path() + QLatin1Char('/'));
+        QCOMPARE(pathAt(700, 150), QVariant(QStringLiteral("APP"))); // the editor is above the file manager
+
+        XDeleteProperty(m_dpy, DefaultRootWindow(m_dpy), stacking);
+        XDestroyWindow(m_dpy, editor);
+        XDestroyWindow(m_dpy, desktop);
+        XSync(m_dpy, False);
+        focusTestWindow();
     }
 
     void superTabInterception()
