@@ -617,6 +617,20 @@ private Q_SLOTS:
         backend.lockScreen();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 5000);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("y"))));
+
+        // A failing lock command is logged, nothing more.
+        options.lockCommand = {QStringLiteral("false")};
+        X11Backend failing(options);
+        failing.lockScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(QStringLiteral(
+                                     "X11 desktop events: unable to lock the screen, false exited with 1")),
+                                 5000);
+        options.lockCommand = {QStringLiteral("/nonexistent/lock-tool")};
+        X11Backend missing(options);
+        missing.lockScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(QStringLiteral("X11 desktop events: unable to lock the screen, "
+                                                                 "/nonexistent/lock-tool could not be started")),
+                                 5000);
     }
 
     void primaryOriginElsewhere()

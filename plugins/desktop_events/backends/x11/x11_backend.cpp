@@ -354,17 +354,17 @@ void X11Backend::rebuildKeymap()
     if (!desc)
         return;
     XkbGetNames(m_dpy, XkbKeyNamesMask, desc);
-    QHash<QByteArray, unsigned> byName;
+    QHash<QByteArray, unsigned> byName; // keys that carry symbols, by XKB name
     QHash<KeySym, std::pair<unsigned, int>> bySym; // keysym -> (keycode, lowest level)
     for (int kc = desc->min_key_code; kc <= desc->max_key_code; ++kc) {
+        const int groups = XkbKeyNumGroups(desc, kc);
+        if (groups < 1)
+            continue;
         if (desc->names && desc->names->keys) {
             const QByteArray name(desc->names->keys[kc].name, strnlen(desc->names->keys[kc].name, XkbKeyNameLength));
             if (!name.isEmpty() && !byName.contains(name))
                 byName.insert(name, unsigned(kc));
         }
-        const int groups = XkbKeyNumGroups(desc, kc);
-        if (groups < 1)
-            continue;
         const int width = XkbKeyGroupWidth(desc, kc, 0);
         for (int level = 0; level < width; ++level) {
             const KeySym sym = XkbKeySymEntry(desc, kc, level, 0);
@@ -622,9 +622,25 @@ void X11Backend::lockScreen()
 {
     if (m_options.lockCommand.isEmpty())
         return;
+    // An argument list, no shell; the outcome is only logged.
+    auto *process = new QProcess(this);
     const QString program = m_options.lockCommand.first();
-    if (!QProcess::startDetached(program, m_options.lockCommand.mid(1)))
-        nativeLog(QStringLiteral("X11 desktop events: unable to lock the screen, %1 could not be started").arg(program));
+    connect(process, &QProcess::errorOccurred, process, [process, program](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            nativeLog(QStringLiteral("X11 desktop events: unable to lock the screen, %1 could not be started")
+                          .arg(program));
+            process->deleteLater();
+        }
+    });
+    connect(process, &QProcess::finished, process, [process, program](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            nativeLog(QStringLiteral("X11 desktop events: unable to lock the screen, %1 exited with %2")
+                          .arg(program)
+                          .arg(code));
+        process->deleteLater();
+    });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(program, m_options.lockCommand.mid(1));
 }
 
 void X11Backend::openSettingsPage(SettingsPage page)
