@@ -152,6 +152,30 @@ private Q_SLOTS:
         QCOMPARE(KeyboardLayout::getLayout(), code);
     }
 
+    // The desktop entry registers the URL scheme; the run script installs it for the user.
+    void desktopEntryRegistersTheScheme()
+    {
+        const QString entry = qEnvironmentVariable("TALVION_BIN_DIR") + QStringLiteral("/../share/applications/talvion-remote.desktop");
+        QFile f(entry);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(entry));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains(QStringLiteral("MimeType=x-scheme-handler/talvionremote;")));
+        QVERIFY(text.contains(QStringLiteral("/talvion-remote %u\n")));
+
+        QTemporaryDir home;
+        QProcess install;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), home.path());
+        e.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        install.setProcessEnvironment(e);
+        install.start(qEnvironmentVariable("TALVION_SOURCE_DIR") + QStringLiteral("/runner/install-desktop-entry"),
+                      {qEnvironmentVariable("TALVION_BIN_DIR") + QStringLiteral("/..")});
+        QVERIFY(install.waitForFinished(30000));
+        QCOMPARE(install.exitCode(), 0);
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("data/applications/talvion-remote.desktop"))));
+    }
+
     void cleanupTestCase()
     {
         run(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
