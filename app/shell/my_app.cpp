@@ -2,6 +2,7 @@
 
 #include "core/settings_service.h"
 #include "l10n/app_localizations.h"
+#include "shell/assets.h"
 #include "shell/helpers.h"
 #include "shell/navigator.h"
 #include "shell/notifications.h"

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-void initShellAssets();
+#include "shell/assets.h"
 
 QPixmap appLogo(int width)
 {

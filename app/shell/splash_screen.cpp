@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-void initShellAssets();
+#include "shell/assets.h"
 
 PageDots::PageDots(int count, QWidget *parent) : QWidget(parent), m_count(count)
 {

@@ -1,6 +1,8 @@
 #include "shell/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScroller>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
@@ -43,6 +45,14 @@ QString styleSheet()
                "QCheckBox::indicator:checked { background: %1; border: 1px solid %1; border-radius: 2px; }"
                "QCheckBox::indicator:unchecked { background: white; border: 1px solid #9e9e9e; border-radius: 2px; }")
         .arg(accent, QColor::fromRgba(kAccent).darker(115).name());
+}
+
+void enableDragScrolling(QAbstractScrollArea *area)
+{
+    if (!area)
+        return;
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
 }
 
 void apply(QApplication &app)

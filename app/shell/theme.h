@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QAbstractScrollArea;
 class QApplication;
 class QWidget;
 
@@ -17,6 +18,8 @@ inline const QString kFontFamily = QStringLiteral("Roboto");
 // and dark system appearance. Highlight and hover colours stay transparent.
 void apply(QApplication &app);
 QString styleSheet();
+// Lets the user scroll the area by dragging with the mouse or trackpad, as with touch.
+void enableDragScrolling(QAbstractScrollArea *area);
 }
 
 // A text style: colour, point size, weight and decoration.

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
 
 #include <qcoro/qcorotask.h>
 
@@ -91,6 +93,13 @@ private Q_SLOTS:
         QCOMPARE(kMessagetextStyle.size, 16);
         // Roboto comes from Debian's fonts-roboto.
         QCOMPARE(QFontInfo(kbodyTextStyle.font()).family(), QStringLiteral("Roboto"));
+    }
+
+    void dragScrolling()
+    {
+        QScrollArea area;
+        Theme::enableDragScrolling(&area);
+        QVERIFY(QScroller::hasScroller(area.viewport()));
     }
 
     void cacheEmptyDialog()
