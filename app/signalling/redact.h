@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// A JSON text with the values of secret keys (passwords, digests, tokens)
-// replaced by "***", for log lines. Text that is not a JSON object comes back
-// unchanged.
+// A message text for log lines: in JSON (also in JSON carried inside text
+// values, such as relayed payloads) the values of secret keys (passwords,
+// digests, tokens, codes) become "***". Text that does not parse is masked
+// by pattern.
 QString redactSecrets(const QString &jsonText);

@@ -3,6 +3,9 @@
 // self-signed certificate, raw frames in both directions, and switches for
 // misbehaviour (refusing the upgrade, staying silent, ignoring pings).
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +25,29 @@
 #include "core/app_config.h"
 
 namespace testsupport {
+
+// Runs the event loop (QEventLoop::exec, which also delivers the keychain's
+// answers; QTest::qWaitFor does not) until pred holds or the time is up.
+inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    if (pred())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (pred() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    return pred();
+}
+inline void pump(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
 
 // Writes cert.pem/key.pem (CN and SAN 127.0.0.1) into dir; false on failure.
 inline bool makeSelfSignedCert(const QString &dir)
@@ -271,3 +297,10 @@ private:
 };
 
 }
+
+#define WAIT_VERIFY(expr, ms) QVERIFY2(testsupport::waitUntil([&] { return bool(expr); }, ms), #expr)
+#define WAIT_COMPARE(actual, expected, ms)                                                  \
+    do {                                                                                    \
+        testsupport::waitUntil([&] { return (actual) == (expected); }, ms);                 \
+        QCOMPARE(actual, expected);                                                         \
+    } while (false)
