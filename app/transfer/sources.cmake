@@ -1,0 +1,2 @@
+# talvion_transfer: file-transfer protocol, file browser, downloads-window link.
+target_link_libraries(${AREA_TARGET} PUBLIC Qt6::Widgets Qt6::Network ZLIB::ZLIB)
