@@ -5,11 +5,26 @@
 #include "desktop_events/native_log.h"
 #include "desktop_events/plugin.h"
 
+#include <QCoreApplication>
+
 namespace {
-std::unique_ptr<desktop_events::TalvionRemoteDesktopEventsPlugin> &registered()
+// Not a static object: the plug-in must go while the application (its event
+// loop, the channel registry) still exists, so it is dropped by a post
+// routine of the application, not by the exit-time destructors.
+desktop_events::TalvionRemoteDesktopEventsPlugin *&registered()
 {
-    static std::unique_ptr<desktop_events::TalvionRemoteDesktopEventsPlugin> plugin;
+    static desktop_events::TalvionRemoteDesktopEventsPlugin *plugin = nullptr;
     return plugin;
+}
+
+void dropAtApplicationEnd()
+{
+    static QCoreApplication *addedFor = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app == addedFor)
+        return;
+    qAddPostRoutine(&talvionRemoteDesktopEventsUnregister);
+    addedFor = app;
 }
 }
 
@@ -26,10 +41,10 @@ std::unique_ptr<desktop_events::DesktopBackend> talvionRemoteDesktopEventsCreate
 
 void talvionRemoteDesktopEventsRegisterWithBackend(std::unique_ptr<desktop_events::DesktopBackend> backend)
 {
-    auto &plugin = registered();
-    plugin.reset();
-    plugin = std::make_unique<desktop_events::TalvionRemoteDesktopEventsPlugin>(std::move(backend));
-    plugin->attachChannel();
+    talvionRemoteDesktopEventsUnregister();
+    registered() = new desktop_events::TalvionRemoteDesktopEventsPlugin(std::move(backend));
+    registered()->attachChannel();
+    dropAtApplicationEnd();
 }
 
 void talvionRemoteDesktopEventsRegister()
@@ -41,10 +56,11 @@ void talvionRemoteDesktopEventsRegister()
 
 desktop_events::TalvionRemoteDesktopEventsPlugin *talvionRemoteDesktopEventsPlugin()
 {
-    return registered().get();
+    return registered();
 }
 
 void talvionRemoteDesktopEventsUnregister()
 {
-    registered().reset();
+    delete registered();
+    registered() = nullptr;
 }
