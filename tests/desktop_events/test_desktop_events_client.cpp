@@ -62,6 +62,23 @@ private Q_SLOTS:
         setNativeLogSink({});
     }
 
+    void registrationPicksTheBackendAtRunTime()
+    {
+        talvionRemoteDesktopEventsUnregister();
+        QVERIFY(!talvionRemoteDesktopEventsPlugin());
+        qputenv("TALVION_DESKTOP_BACKEND", "recording");
+        talvionRemoteDesktopEventsRegister();
+        auto *first = talvionRemoteDesktopEventsPlugin();
+        QVERIFY(first);
+        QCOMPARE(first->backend().name(), QStringLiteral("recording"));
+        talvionRemoteDesktopEventsRegister(); // once per run
+        QCOMPARE(talvionRemoteDesktopEventsPlugin(), first);
+        QCOMPARE(QCoro::waitFor(Client::screenSize()), std::optional<QString>(QStringLiteral("1512:982")));
+        qunsetenv("TALVION_DESKTOP_BACKEND");
+        auto chosen = talvionRemoteDesktopEventsCreateBackend();
+        QCOMPARE(chosen->name(), QStringLiteral("x11"));
+    }
+
     void injection()
     {
         QCoro::waitFor(Client::moveMouse(10, 20));
