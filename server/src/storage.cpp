@@ -16,6 +16,8 @@ qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
 
 QString toText(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 QJsonObject fromText(const QString &s) { return QJsonDocument::fromJson(s.toUtf8()).object(); }
+// Empty text, never SQL NULL.
+QString nn(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // Runs a prepared statement; logs the driver's error text (never bound values).
 bool run(QSqlQuery &q, const char *what)
@@ -539,20 +541,20 @@ bool Storage::addMarketing(const Marketing &m)
     q.prepare(QStringLiteral("INSERT INTO marketing_messages (id, event_code, url, occurrences, priority, message_type, receiver_type, "
                              "dt_start_utc, dt_end_utc, enabled, scheduling, version_remote_start, version_remote_end, device) "
                              "VALUES (:id, :ev, :url, :oc, :pr, :mt, :rt, :ds, :de, :en, :sc, :vs, :ve, :dv)"));
-    q.bindValue(QStringLiteral(":id"), m.id);
-    q.bindValue(QStringLiteral(":ev"), m.eventCode);
-    q.bindValue(QStringLiteral(":url"), m.url);
+    q.bindValue(QStringLiteral(":id"), nn(m.id));
+    q.bindValue(QStringLiteral(":ev"), nn(m.eventCode));
+    q.bindValue(QStringLiteral(":url"), nn(m.url));
     q.bindValue(QStringLiteral(":oc"), m.occurrences);
     q.bindValue(QStringLiteral(":pr"), m.priority);
     q.bindValue(QStringLiteral(":mt"), m.messageType);
     q.bindValue(QStringLiteral(":rt"), m.receiverType);
-    q.bindValue(QStringLiteral(":ds"), m.startUtc);
-    q.bindValue(QStringLiteral(":de"), m.endUtc);
+    q.bindValue(QStringLiteral(":ds"), nn(m.startUtc));
+    q.bindValue(QStringLiteral(":de"), nn(m.endUtc));
     q.bindValue(QStringLiteral(":en"), m.enabled ? 1 : 0);
-    q.bindValue(QStringLiteral(":sc"), m.scheduling);
-    q.bindValue(QStringLiteral(":vs"), m.versionStart);
-    q.bindValue(QStringLiteral(":ve"), m.versionEnd);
-    q.bindValue(QStringLiteral(":dv"), m.device);
+    q.bindValue(QStringLiteral(":sc"), nn(m.scheduling));
+    q.bindValue(QStringLiteral(":vs"), nn(m.versionStart));
+    q.bindValue(QStringLiteral(":ve"), nn(m.versionEnd));
+    q.bindValue(QStringLiteral(":dv"), nn(m.device));
     return run(q, "marketing insert");
 }
 
