@@ -1,0 +1,1 @@
+target_link_libraries(${AREA_TARGET} PUBLIC talvion_control talvion_account)
