@@ -57,7 +57,7 @@ void AppDelegate::openUrls(const QStringList &urls)
 bool AppDelegate::handleUrl(const QString &text)
 {
     const QString absolute = text.trimmed();
-    const QUrl url(absolute, QUrl::StrictMode);
+    const QUrl url(absolute);
     if (!url.isValid() || url.scheme().isEmpty() || url.scheme().toLower() != kScheme)
         return false;
     out(QStringLiteral("[DeepLink][macOS] received URL => ") + absolute);
