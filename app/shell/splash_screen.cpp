@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -180,20 +181,22 @@ void SplashScreen::layoutImages()
     for (int i = 0; i < 4; ++i) {
         QLabel *label = m_images[i];
         const QString path = images()[i];
+        const QSize natural = QImageReader(path).size();
+        const QSize target = natural.isValid() ? natural.scaled(QSize(10 * h, h), Qt::KeepAspectRatio) : QSize(h, h);
         if (path.endsWith(QLatin1String(".gif"))) {
+            // GIFs may be animated; a QMovie plays them (a still one shows its only frame).
             QMovie *movie = label->movie();
             if (!movie) {
                 movie = new QMovie(path, QByteArray(), label);
                 label->setMovie(movie);
-                movie->start();
             }
-            const QSize natural = movie->currentPixmap().size();
-            if (!natural.isEmpty())
-                movie->setScaledSize(natural.scaled(QSize(10 * h, h), Qt::KeepAspectRatio));
+            movie->stop();
+            movie->setScaledSize(target);
+            movie->start();
         } else {
             QPixmap pm(path);
             if (!pm.isNull())
-                label->setPixmap(pm.scaledToHeight(h, Qt::SmoothTransformation));
+                label->setPixmap(pm.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
         label->setFixedHeight(h);
     }

@@ -158,6 +158,10 @@ private Q_SLOTS:
             for (int x = 0; x < img.width() && !found; ++x)
                 found = img.pixelColor(x, y).rgb() == color.rgb() && img.pixelColor(x, y).alpha() > 200;
         QVERIFY(found);
+        if (kind == 2) {
+            QDir().mkpath(qEnvironmentVariable("TALVION_ARTIFACTS"));
+            app->grab().save(qEnvironmentVariable("TALVION_ARTIFACTS") + QStringLiteral("/notification.png"));
+        }
         if (duration > 0 && duration <= 2) {
             QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 1, duration * 1000 + 5000);
             QVERIFY(app->notifications()->toasts().isEmpty());
@@ -204,6 +208,10 @@ private Q_SLOTS:
         for (QLabel *image : images)
             QVERIFY((image->movie() && image->movie()->isValid()) || !image->pixmap().isNull());
 
+        if (!tick) {
+            QDir().mkpath(qEnvironmentVariable("TALVION_ARTIFACTS"));
+            app->grab().save(qEnvironmentVariable("TALVION_ARTIFACTS") + QStringLiteral("/splash.png"));
+        }
         if (tick)
             QTest::mouseClick(splash->skipBox(), Qt::LeftButton, {}, QPoint(8, splash->skipBox()->height() / 2));
         QCOMPARE(splash->skipBox()->isChecked(), tick);
