@@ -1,0 +1,296 @@
+// Two sessions in one process: host (capturing this test's Xvfb display) and
+// viewer, in-process signalling, ICE on 127.0.0.1 only.
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/app_paths.h"
+#include "loop_link.h"
+#include "session/rtc_peer_connection.h"
+
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+
+namespace {
+const QString kHostId = QStringLiteral("111222333");
+const QString kViewerId = QStringLiteral("444555666");
+
+struct Quadrant {
+    QRect rect;
+    QColor color;
+};
+
+// Paints four coloured quadrants on the X root window.
+QList<Quadrant> paintDisplay(int w, int h)
+{
+    QList<Quadrant> q{{QRect(0, 0, w / 2, h / 2), QColor(220, 30, 30)},
+                      {QRect(w / 2, 0, w - w / 2, h / 2), QColor(30, 200, 40)},
+                      {QRect(0, h / 2, w / 2, h - h / 2), QColor(30, 40, 220)},
+                      {QRect(w / 2, h / 2, w - w / 2, h - h / 2), QColor(240, 240, 240)}};
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return {};
+    Window root = DefaultRootWindow(d);
+    GC gc = XCreateGC(d, root, 0, nullptr);
+    for (const Quadrant &x : q) {
+        XSetForeground(d, gc, (ulong(x.color.red()) << 16) | (ulong(x.color.green()) << 8) | ulong(x.color.blue()));
+        XFillRectangle(d, root, gc, x.rect.x(), x.rect.y(), uint(x.rect.width()), uint(x.rect.height()));
+    }
+    XFreeGC(d, gc);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return q;
+}
+
+QSize rootSize()
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return {};
+    const int s = DefaultScreen(d);
+    QSize out(DisplayWidth(d, s), DisplayHeight(d, s));
+    XCloseDisplay(d);
+    return out;
+}
+
+bool near(const QColor &a, const QColor &b, int tol = 28)
+{
+    return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
+}
+
+struct Received {
+    QByteArray data;
+    bool binary;
+    QString label;
+};
+}  // namespace
+
+class TestSessionWebrtc : public QObject {
+    Q_OBJECT
+
+    QPointer<Host> hostSide, viewerSide;
+    LoopLink *hostLink = nullptr, *viewerLink = nullptr;
+    QList<Received> atHost, atViewer;
+    QPointer<rtc::VideoRenderer> renderer;
+
+    void makePair(bool holdViewerCandidates = false)
+    {
+        auto hl = std::make_unique<LoopLink>();
+        auto vl = std::make_unique<LoopLink>();
+        hostLink = hl.get();
+        viewerLink = vl.get();
+        hostLink->hostRole = true;
+        hostLink->peer = &viewerSide;
+        viewerLink->peer = &hostSide;
+        viewerLink->holdCandidates = holdViewerCandidates;
+        hostSide = new Host(std::move(hl), kHostId, this);
+        viewerSide = new Host(std::move(vl), kViewerId, this);
+        connect(hostSide, &Host::rtcMessage, this, [this](const QByteArray &d, bool b, const QString &l) {
+            atHost << Received{d, b, l};
+        });
+        connect(viewerSide, &Host::rtcMessage, this, [this](const QByteArray &d, bool b, const QString &l) {
+            atViewer << Received{d, b, l};
+        });
+        viewerSide->onAddRemoteStream = [this](Session *, rtc::VideoRenderer *r) { renderer = r; };
+    }
+
+    void sendInit()
+    {
+        QJsonObject init{{QStringLiteral("msg"), QStringLiteral("message")},
+                         {QStringLiteral("type"), QStringLiteral("init")},
+                         {QStringLiteral("from"), kViewerId},
+                         {QStringLiteral("to"), kHostId},
+                         {QStringLiteral("payload"), QString()}};
+        hostSide->onMessageFromSocket(init);
+    }
+
+    bool waitChannelsOpen(Host *h)
+    {
+        return QTest::qWaitFor(
+            [h] {
+                if (!h->session)
+                    return false;
+                const auto &chs = h->session->channels();
+                if (chs.size() != 3)
+                    return false;
+                for (const auto &c : chs)
+                    if (!c || !c->isOpen())
+                        return false;
+                return true;
+            },
+            20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(qEnvironmentVariableIsSet("DISPLAY"));
+        QVERIFY(rtc::PeerConnection::ensureGst());
+    }
+
+    void cleanup()
+    {
+        delete hostSide;
+        delete viewerSide;
+        atHost.clear();
+        atViewer.clear();
+        renderer = nullptr;
+    }
+
+    void picture_and_messages_both_ways()
+    {
+        const QSize size = rootSize();
+        QVERIFY(size.isValid());
+        const QList<Quadrant> quads = paintDisplay(size.width(), size.height());
+        QCOMPARE(quads.size(), 4);
+        makePair(true);
+        QSignalSpy saved(hostSide.data(), &Host::firstFrameSaved);
+        sendInit();
+
+        // The viewer's candidates are held back until its answer is out, so
+        // the host receives them only after it has the answer; the viewer gets
+        // the host's candidates whenever they come.
+        QVERIFY(QTest::qWaitFor([this] {
+            for (const QString &s : std::as_const(viewerLink->sent))
+                if (s.contains(QLatin1String("\"type\":\"answer\"")))
+                    return true;
+            return false;
+        }, 20000));
+        viewerLink->holdCandidates = false;
+        for (const QJsonObject &o : std::as_const(viewerLink->held))
+            viewerLink->deliver(o);
+
+        // The offer went out with the wire layout and VP8 only.
+        QString offer;
+        for (const QString &s : std::as_const(hostLink->sent))
+            if (s.contains(QLatin1String("\"type\":\"offer\"")))
+                offer = s;
+        QVERIFY(offer.startsWith(QLatin1String("{\"to\":\"444555666\",\"msg\":\"message\",\"device\":\"MAC\","
+                                               "\"from\":\"111222333\",\"type\":\"offer\",\"payload\":\"{")));
+        QVERIFY(offer.contains(QLatin1String("VP8/90000")));
+        QVERIFY(!offer.contains(QLatin1String("VP9")));
+        QVERIFY(offer.contains(QLatin1String("nack pli")));
+
+        QVERIFY(waitChannelsOpen(hostSide));
+        QVERIFY(waitChannelsOpen(viewerSide));
+
+        // Picture: right size, pixels as painted.
+        QVERIFY(QTest::qWaitFor([this] { return renderer && renderer->frameCount() > 3; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QImage f = renderer->currentFrame();
+            if (f.size() != size)
+                return false;
+            for (const Quadrant &q : quads)
+                if (!near(QColor(f.pixel(q.rect.center())), q.color))
+                    return false;
+            return true;
+        }, 15000));
+        const QByteArray png = renderer->currentFramePng();
+        QVERIFY(png.startsWith("\x89PNG"));
+        QCOMPARE(QImage::fromData(png, "PNG").size(), size);
+        QVERIFY(saved.wait(5000) || saved.size() == 1);
+        QVERIFY(QFile::exists(AppPaths::supportDir() + QStringLiteral("/captureFrame_host.png")));
+
+        // Messages of every category, both ways.
+        struct Case {
+            QString text;
+            QString label;
+            bool binary;
+        };
+        const QList<Case> cases{
+            {QStringLiteral("0|Hello|"), QStringLiteral("DataChannel"), false},
+            {QStringLiteral("5{\"msg\":\"ciao\"}"), QStringLiteral("DataChannel"), false},
+            {QStringLiteral("7Lnothing"), QStringLiteral("DataChannel"), false},
+            {QStringLiteral("  {\"Command\":\"x\"}"), QStringLiteral("DataChannel"), false},
+            {QStringLiteral("3|Test|àèì€|"), QStringLiteral("DataChannelDE"), true},
+            {QStringLiteral("4appunti è"), QStringLiteral("DataChannelDE"), true},
+            {QStringLiteral("1chunkheader"), QStringLiteral("DataChannelFT"), true},
+        };
+        for (Host *from : {hostSide.data(), viewerSide.data()}) {
+            QList<Received> &sink = from == hostSide ? atViewer : atHost;
+            sink.clear();
+            for (const Case &c : cases)
+                from->sendMessage(c.text);
+            from->sendMessage(QStringLiteral("2Lnot sent"));
+            from->sendMessage(QStringLiteral("6not sent"));
+            from->session->RTCSendFile(QByteArray("\x01\x02\x00\xff", 4));
+            QVERIFY(QTest::qWaitFor([&] { return sink.size() >= cases.size() + 1; }, 10000));
+            QTest::qWait(300);
+            QCOMPARE(sink.size(), cases.size() + 1);
+            for (const Case &c : cases) {
+                bool found = false;
+                for (const Received &r : std::as_const(sink))
+                    if (r.data == c.text.toUtf8() && r.binary == c.binary && r.label == c.label)
+                        found = true;
+                QVERIFY2(found, qPrintable(c.text));
+            }
+            bool file = false;
+            for (const Received &r : std::as_const(sink))
+                if (r.data == QByteArray("\x01\x02\x00\xff", 4) && r.binary && r.label == QLatin1String("DataChannelFT"))
+                    file = true;
+            QVERIFY(file);
+        }
+
+        // Statistics shaped like RTCStats, graded by the parser.
+        QList<rtc::StatsReport> reports;
+        bool got = false;
+        viewerSide->session->peerConnection()->getStats([&](const QList<rtc::StatsReport> &r) {
+            reports = r;
+            got = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return got; }, 5000));
+        bool inbound = false;
+        for (const auto &r : std::as_const(reports))
+            if (r.value(QStringLiteral("type")).toString() == QLatin1String("inbound-rtp")) {
+                inbound = true;
+                QCOMPARE(r.value(QStringLiteral("frameWidth")).toInt(), size.width());
+                QVERIFY(r.value(QStringLiteral("framesDecoded")).toULongLong() > 0);
+            }
+        QVERIFY(inbound);
+
+        // The viewer closes: the host learns through ICE/DTLS going away only
+        // eventually, so close both like the control messages would.
+        viewerSide->closeHost();
+        hostSide->closeHost();
+        QVERIFY(!hostSide->session);
+        QVERIFY(!viewerSide->session);
+        QCOMPARE(hostLink->endedCount, 1);
+        QVERIFY(!hostLink->registry.contains(kHostId));
+
+        // A new "init" on the same Host starts a new session.
+        hostLink->registry.insert(kHostId, hostSide);
+        hostLink->hostRole = true;
+        renderer = nullptr;
+        sendInit();
+        QVERIFY(QTest::qWaitFor([this] { return renderer && renderer->frameCount() > 2; }, 20000));
+        QCOMPARE(renderer->currentFrame().size(), size);
+        // A second "init" while it is open keeps the one session.
+        Session *before = hostSide->session;
+        sendInit();
+        QTest::qWait(200);
+        QCOMPARE(hostSide->session.data(), before);
+    }
+
+    void candidate_before_offer_is_queued()
+    {
+        makePair();
+        QJsonObject cand{{QStringLiteral("type"), QStringLiteral("candidate")},
+                         {QStringLiteral("from"), kHostId},
+                         {QStringLiteral("to"), kViewerId},
+                         {QStringLiteral("payload"),
+                          QStringLiteral("{\"label\":0,\"id\":\"video0\",\"candidate\":\"candidate:1 1 UDP 2015363327 "
+                                         "127.0.0.1 9 typ host\"}")}};
+        viewerSide->onMessageFromSocket(cand);
+        QCOMPARE(viewerSide->pendingCandidates.size(), 1);
+        QCOMPARE(viewerSide->pendingCandidates.first().sdpMLineIndex, 0);
+        sendInit();
+        QVERIFY(QTest::qWaitFor([this] { return viewerSide->session && viewerSide->pendingCandidates.isEmpty(); },
+                                20000));
+        QVERIFY(waitChannelsOpen(viewerSide));
+    }
+};
+
+QTEST_MAIN(TestSessionWebrtc)
+#include "test_session_webrtc.moc"
