@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <functional>
 
 #include "transfer/file_stream_collection.h"
 #include "transfer/transfer_link.h"
@@ -17,6 +18,12 @@ public:
     {
     }
     void connectTo(FileStreamCollection *peer) { m_peer = peer; }
+    // Or hand every message to a function (a whole browser end).
+    void connectTo(QObject *context, std::function<void(const QByteArray &, bool)> sink)
+    {
+        m_context = context;
+        m_sink = std::move(sink);
+    }
 
     void sendText(const QString &text) override
     {
@@ -54,12 +61,19 @@ public:
 private:
     void deliver(const QByteArray &payload, bool binary)
     {
+        if (m_sink) {
+            auto sink = m_sink;
+            QMetaObject::invokeMethod(m_context, [sink, payload, binary] { sink(payload, binary); }, Qt::QueuedConnection);
+            return;
+        }
         QPointer<FileStreamCollection> peer = m_peer;
         QMetaObject::invokeMethod(
             m_peer, [peer, payload, binary] { if (peer) peer->parseFiles(payload, binary); }, Qt::QueuedConnection);
     }
     QString m_hostPeer, m_remote, m_device;
     FileStreamCollection *m_peer = nullptr;
+    QObject *m_context = nullptr;
+    std::function<void(const QByteArray &, bool)> m_sink;
     QRandomGenerator m_rng{20240501};
     QByteArray m_held;
 };
