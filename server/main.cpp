@@ -260,6 +260,7 @@ int cmdServe(const Args &a, QCoreApplication &app)
         tls.setProtocol(QSsl::TlsV1_2OrLater);
         listener.setTls(tls);
     }
+    listener.setListenBacklogSize(4096);
     if (!listener.listen(addr, port))
         return fail(QStringLiteral("cannot listen on %1: %2").arg(a.opts.value(QStringLiteral("listen")), listener.errorString()));
 

@@ -475,6 +475,8 @@ void Listener::incomingConnection(qintptr fd)
             return;
         }
     }
+    // Small frames go out at once (no Nagle delay on relayed messages).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto *c = new Connection(socket, m_handler, &m_limits, this);
     ++m_count;
     connect(c, &QObject::destroyed, this, [this] { --m_count; });

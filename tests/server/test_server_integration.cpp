@@ -552,6 +552,70 @@ private Q_SLOTS:
         QCOMPARE(httpCall(srv, "GET", QStringLiteral("/health")).status, 200);
     }
 
+    void postgresBackend()
+    {
+        // Runs when a PostgreSQL installation and its system user exist here:
+        // a private cluster on a loopback port, the same flows as on SQLite.
+        QStringList initdbs = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+        QString bin;
+        for (const QString &v : initdbs)
+            if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v))) {
+                bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(v);
+                break;
+            }
+        if (bin.isEmpty() || QProcess::execute(QStringLiteral("id"), {QStringLiteral("-u"), QStringLiteral("postgres")}) != 0
+            || QProcess::execute(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), QStringLiteral("true")}) != 0)
+            QSKIP("no PostgreSQL server installation usable here");
+        QTemporaryDir pgRoot(QStringLiteral("/tmp/talvion-pg-XXXXXX"));
+        QVERIFY(pgRoot.isValid());
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), pgRoot.path()}), 0);
+        const QString pgData = pgRoot.path() + QStringLiteral("/data");
+        auto asPostgres = [&](const QString &tool, const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), bin + tool} + args);
+            if (!p.waitForFinished(60000)) {
+                p.kill();
+                p.waitForFinished(5000);
+                return -1;
+            }
+            return p.exitCode();
+        };
+        QCOMPARE(asPostgres(QStringLiteral("initdb"), {QStringLiteral("-D"), pgData, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"), QStringLiteral("postgres")}), 0);
+        const int pgPort = 20000 + int(QCoreApplication::applicationPid() % 20000);
+        QCOMPARE(asPostgres(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), pgData, QStringLiteral("-w"), QStringLiteral("-l"), pgRoot.path() + QStringLiteral("/log"),
+                                                       QStringLiteral("-o"), QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1").arg(pgRoot.path()).arg(pgPort),
+                                                       QStringLiteral("start")}), 0);
+        struct Stop {
+            std::function<void()> f;
+            ~Stop() { f(); }
+        } stop{[&] { asPostgres(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), pgData, QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}); }};
+
+        ServerFixture pg;
+        QVERIFY(pg.start(QJsonObject{{QStringLiteral("database"), QJsonObject{{QStringLiteral("driver"), QStringLiteral("postgres")},
+                                                                               {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                                                               {QStringLiteral("port"), pgPort},
+                                                                               {QStringLiteral("name"), QStringLiteral("postgres")},
+                                                                               {QStringLiteral("user"), QStringLiteral("postgres")}}}}));
+        const QString guid = newGuid();
+        SigClient host, again, viewer;
+        QVERIFY(host.open(pg) && again.open(pg) && viewer.open(pg));
+        host.login(guid, QStringLiteral("474747"));
+        QVERIFY(!host.id.isEmpty());
+        QCOMPARE(again.login(guid, QStringLiteral("474747")).value(QStringLiteral("id_remote")).toString(), host.id);
+        viewer.login(newGuid(), QStringLiteral("1"));
+        QCOMPARE(postJson(pg, QStringLiteral("/api/computers/whereisthehost"), locateBody(host.id, QStringLiteral("474747"), viewer.remoteGuid)).status, 200);
+        const HttpResult r = postJson(pg, QStringLiteral("/api/computers/controlconnecthost"), connectBody(viewer, host.id));
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.json.value(QStringLiteral("idsession")).toInteger() > 0);
+        QCOMPARE(runServerTool({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("--data-dir"), pg.dataDir(),
+                                QStringLiteral("--user"), QStringLiteral("carol")}, "carol's password\n"), 0);
+        const HttpResult login = postJson(pg, QStringLiteral("/rest/api/oauth/clogin"),
+                                          QJsonObject{{QStringLiteral("username"), QStringLiteral("carol")}, {QStringLiteral("password"), QStringLiteral("carol's password")}});
+        QCOMPARE(login.status, 200);
+        QCOMPARE(httpCall(pg, "GET", QStringLiteral("/rest/api/groups"), {}, {{"Authorization", "Bearer " + login.json.value(QStringLiteral("access_token")).toString().toLatin1()}}).status, 200);
+        pg.stop();
+    }
+
     void insecureOnlyOnLoopback()
     {
         QTemporaryDir d;
