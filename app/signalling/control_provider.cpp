@@ -50,14 +50,18 @@ QCoro::Task<RestResponse> ControlProvider::whereisthehost(QString id, QString pa
                                      .add(QStringLiteral("validation_totp"), totp)
                                      .toUtf8();
         const RestResponse c = co_await m_client->postJson(rootUrl(QStringLiteral("/rest/api/computers/auth/mfa/check")), check);
-        if (!c.statusCode)
+        if (!c.statusCode) {
+            appLog().w(QStringLiteral("two-factor check failed: ") + c.statusText);
             co_return RestResponse{};
+        }
         checkToken = c.map().value(QStringLiteral("token")).toString();
     }
     const QByteArray body = whereisthehostBody(id, password, computerId, isHashed, totp, computerIdForTotp, checkToken);
     RestResponse r = co_await m_client->postJson(rootUrl(QStringLiteral("/api/computers/whereisthehost")), body);
-    if (!r.statusCode)
+    if (!r.statusCode) {
+        appLog().w(QStringLiteral("whereisthehost failed: ") + r.statusText);
         co_return RestResponse{};
+    }
     co_return r;
 }
 
