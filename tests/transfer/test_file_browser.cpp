@@ -8,6 +8,9 @@
 
 #include "loop_wire.h"
 #include "transfer/file_sys_controller.h"
+#include "transfer/file_system_screen.h"
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 QByteArray sha(const QString &path)
@@ -153,6 +156,40 @@ private Q_SLOTS:
         b.viewer.setDroppedFiles({docs + QStringLiteral("/a.txt")});
         b.hw.sendText(QStringLiteral("0|DropPath|") + dropFolder + QLatin1Char('|'));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dropFolder + QStringLiteral("/a.txt")), 10000);
+    }
+
+    void screenShowsAndSelects()
+    {
+        const QString folder = p(QStringLiteral("screen"));
+        write(folder + QStringLiteral("/one.txt"), QByteArray(2048, '1'));
+        QDir().mkpath(folder + QStringLiteral("/dir"));
+        FileSysController c;
+        c.getDir(folder);
+        c.remotePath = QStringLiteral("/r");
+        c.listingForm = QStringLiteral("F");
+        c.remoteEntries = {QStringList{"F", "Apps.app", "0", "32", "0"}, QStringList{"F", "r.pdf", "20240302090507", "38", "1234"}};
+        FileSystemScreen screen(&c, {});
+        QCOMPARE(screen.localList()->topLevelItemCount(), 2);
+        QCOMPARE(screen.localList()->topLevelItem(1)->text(1), QStringLiteral("one.txt"));
+        QCOMPARE(screen.localList()->topLevelItem(1)->text(2), QStringLiteral("2 KB"));
+        QVERIFY(screen.localList()->topLevelItem(0)->text(2).isEmpty()); // folders: no size
+        QCOMPARE(screen.remoteList()->topLevelItem(0)->text(2), QStringLiteral(" "));
+        c.toggleLocal(folder + QStringLiteral("/one.txt"));
+        QCOMPARE(screen.localList()->topLevelItem(1)->background(1).color(), QColor(0xFF, 0xEC, 0xB3));
+        QCOMPARE(screen.sendButton()->text(), QStringLiteral("→ 1"));
+        c.toggleRemote(QStringLiteral("r.pdf"));
+        QCOMPARE(c.remoteSelection, QStringList{QStringLiteral("/r/r.pdf")});
+        QCOMPARE(screen.remoteList()->topLevelItem(1)->background(1).color(), QColor(0xFF, 0xEC, 0xB3));
+        // Delete asks first; "cancel" keeps the file, "yes" deletes it.
+        bool answer = false;
+        screen.confirmDelete = [&](const QString &) { return answer; };
+        screen.requestDelete(QStringLiteral("local"));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/one.txt")));
+        answer = true;
+        screen.requestDelete(QStringLiteral("local"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/one.txt")));
+        QCOMPARE(screen.localList()->topLevelItemCount(), 1);
+        QCOMPARE(screen.sendButton()->text(), QStringLiteral("→ 0"));
     }
 
     void hostRequests()
