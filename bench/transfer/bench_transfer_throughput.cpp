@@ -6,6 +6,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
+
+static double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 #include "loop_wire.h"
 #include "transfer/file_stream_collection.h"
@@ -71,16 +79,23 @@ int main(int argc, char **argv)
         };
         viewer.failed = [&](const QString &, const QString &) { app.quit(); };
         const long rssBefore = peakRssKb();
+        const double cpuBefore = cpuSeconds();
         QElapsedTimer t;
         t.start();
         viewer.requestFile(src, dir.filePath(QStringLiteral("in")), QString());
         app.exec();
         const double secs = t.elapsed() / 1000.0;
         const double mibs = double(mb) / secs;
+        const double cpu = cpuSeconds() - cpuBefore;
+        const double chunks = double(mb) * 1048576.0 / 60000.0;
+        const double workMs = cpu / chunks * 1000.0;
         const bool ok = !done.isEmpty() && sha(done) == sha(src);
         std::printf("%-15s %lld MiB in %.2f s: %.2f MiB/s (%.2f MB/s) = %.0f %% of ceiling; peak RSS +%ld KiB; %s\n",
                     random ? "incompressible" : "compressible", mb, secs, mibs, mibs * 1.048576,
                     mibs / ceilingMiB * 100.0, peakRssKb() - rssBefore, ok ? "SHA-256 ok" : "FAILED");
+        // Both ends' CPU per chunk, and what one pause plus that work allows.
+        std::printf("%-15s CPU %.2f ms per chunk (both ends) -> %.0f %% of ceiling on an idle machine\n",
+                    random ? "incompressible" : "compressible", workMs, 10.0 / (10.0 + workMs) * 100.0);
         QFile::remove(done);
         QFile::remove(src);
     }
