@@ -138,6 +138,25 @@ void Navigator::animateIn(QWidget *page, Transition t, const QList<QPointer<QWid
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+QWidget *Navigator::pushPage(const QString &name, QWidget *page, Transition transition)
+{
+    if (!page)
+        return nullptr;
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->setProperty("route", name);
+    const QString previous = currentRoute();
+    QList<QPointer<QWidget>> toHide;
+    for (const Entry &e : std::as_const(m_stack))
+        toHide.append(e.page);
+    m_stack.append({name, page});
+    m_lastTransition = transition;
+    animateIn(page, transition, toHide, {});
+    m_observer.didPush(name, previous);
+    Q_EMIT routeChanged(name);
+    return page;
+}
+
 bool Navigator::pop()
 {
     if (m_stack.size() <= 1)

@@ -29,6 +29,9 @@ public:
     QWidget *pushAndRemoveAll(const QString &route, const QVariantMap &args = {});
     // The plain named route: no middleware, no transition.
     QWidget *pushPlain(const QString &route, const QVariantMap &args = {});
+    // Opens a page that has no named route (the viewer page, dialogs shown as
+    // pages) under `name`, with the default transition (fade). Takes ownership.
+    QWidget *pushPage(const QString &name, QWidget *page, Transition transition = Transition::Fade);
     // Closes the top page; false when only one page is left.
     bool pop();
 

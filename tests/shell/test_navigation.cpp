@@ -123,6 +123,18 @@ private Q_SLOTS:
         QCOMPARE(app->navigator()->currentRoute(), Routes::lastConnections);
     }
 
+    void pageWithoutRouteFadesIn()
+    {
+        auto app = makeApp(true);
+        QPointer<QWidget> page = new QWidget;
+        QCOMPARE(app->navigator()->pushPage(QStringLiteral("viewer:123456789"), page), page.data());
+        QCOMPARE(app->navigator()->currentRoute(), QStringLiteral("viewer:123456789"));
+        QCOMPARE(app->navigator()->lastTransition(), Transition::Fade);
+        QVERIFY(app->navigator()->pop());
+        QCOMPARE(app->navigator()->currentRoute(), Routes::connect);
+        QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 5000);
+    }
+
     void notificationsByKind_data()
     {
         QTest::addColumn<int>("kind");
