@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
@@ -66,7 +67,14 @@ int main(int argc, char **argv)
         writeFile(src, mb * 1048576, random);
         LoopWire vw(QStringLiteral("111111111"), QStringLiteral("111111111"));
         LoopWire hw(QStringLiteral("222222222"), QStringLiteral("333333333"));
-        FileStreamCollection viewer, host;
+        // The sending end runs on its own thread, as the other process would.
+        QThread hostThread;
+        FileStreamCollection viewer;
+        auto *hostPtr = new FileStreamCollection;
+        FileStreamCollection &host = *hostPtr;
+        host.moveToThread(&hostThread);
+        QObject::connect(&hostThread, &QThread::finished, hostPtr, &QObject::deleteLater);
+        hostThread.start();
         vw.connectTo(&host);
         hw.connectTo(&viewer);
         viewer.setLink(&vw);
@@ -93,9 +101,12 @@ int main(int argc, char **argv)
         std::printf("%-15s %lld MiB in %.2f s: %.2f MiB/s (%.2f MB/s) = %.0f %% of ceiling; peak RSS +%ld KiB; %s\n",
                     random ? "incompressible" : "compressible", mb, secs, mibs, mibs * 1.048576,
                     mibs / ceilingMiB * 100.0, peakRssKb() - rssBefore, ok ? "SHA-256 ok" : "FAILED");
-        // Both ends' CPU per chunk, and what one pause plus that work allows.
+        // Both ends' CPU per chunk, and what one pause plus that work allows
+        // (an upper bound: the sender's own share is smaller).
         std::printf("%-15s CPU %.2f ms per chunk (both ends) -> %.0f %% of ceiling on an idle machine\n",
                     random ? "incompressible" : "compressible", workMs, 10.0 / (10.0 + workMs) * 100.0);
+        hostThread.quit();
+        hostThread.wait();
         QFile::remove(done);
         QFile::remove(src);
     }
