@@ -474,6 +474,10 @@ int cmdMessage(const Args &a)
 
 int main(int argc, char **argv)
 {
+    // The plain UNIX event dispatcher scales better than the GLib one with
+    // thousands of sockets; the server needs nothing from GLib.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvion-server"));
     const Args a = parseArgs(app.arguments());

@@ -24,6 +24,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -60,6 +61,8 @@ double pct(std::vector<double> v, double p)
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Load driver for talvion-server"));
@@ -125,15 +128,19 @@ int main(int argc, char **argv)
     ssl.setCaCertificates(QSslCertificate::fromPath(data + QStringLiteral("/tls/cert.pem")));
 
     std::vector<Client> clients(static_cast<size_t>(n));
-    int nextToOpen = 0, inflight = 0, readyCount = 0, closedCount = 0;
+    int inflight = 0, readyCount = 0, closedCount = 0, connectRetries = 0;
+    std::deque<int> pending;
+    for (int i = 0; i < n; ++i)
+        pending.push_back(i);
     std::vector<double> latencies;
     latencies.reserve(size_t(rate) * size_t(duration) + 1000);
     qint64 received = 0, sent = 0, refused = 0;
     QEventLoop loginLoop;
 
     std::function<void()> openMore = [&] {
-        while (inflight < 256 && nextToOpen < n) {
-            const int i = nextToOpen++;
+        while (inflight < 256 && !pending.empty()) {
+            const int i = pending.front();
+            pending.pop_front();
             ++inflight;
             Client &c = clients[size_t(i)];
             c.guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -150,7 +157,24 @@ int main(int argc, char **argv)
                     {QStringLiteral("screen_width"), QStringLiteral("1920")}, {QStringLiteral("screen_height"), QStringLiteral("1080")}})
                                                            .toJson(QJsonDocument::Compact)));
             });
-            QObject::connect(c.ws, &QWebSocket::disconnected, [&] { ++closedCount; });
+            // A client that fails before its login tries again later.
+            auto lost = [&, i] {
+                Client &cc = clients[size_t(i)];
+                if (!cc.ws)
+                    return;
+                if (cc.ready) {
+                    ++closedCount;
+                    return;
+                }
+                cc.ws->deleteLater();
+                cc.ws = nullptr;
+                --inflight;
+                ++connectRetries;
+                pending.push_back(i);
+                QTimer::singleShot(200, openMore);
+            };
+            QObject::connect(c.ws, &QWebSocket::disconnected, lost);
+            QObject::connect(c.ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), lost);
             QObject::connect(c.ws, &QWebSocket::textMessageReceived, [&, i](const QString &text) {
                 Client &cc = clients[size_t(i)];
                 if (!cc.ready) {
@@ -196,7 +220,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(300000, &loginLoop, &QEventLoop::quit);
     loginLoop.exec();
     const double connectSecs = phase.elapsed() / 1000.0;
-    std::printf("logged in: %d of %d clients in %.1f s\n", readyCount, n, connectSecs);
+    std::printf("logged in: %d of %d clients in %.1f s (%d connection retries)\n", readyCount, n, connectSecs, connectRetries);
     std::fflush(stdout);
     QThread::msleep(500);
     const long rssAfter = rssKiB(serverPid);
@@ -205,6 +229,7 @@ int main(int argc, char **argv)
     QNetworkAccessManager nam;
     int grantsDone = 0, grantsFailed = 0, nextPair = 0, grantInflight = 0;
     const int pairs = n / 2;
+    std::vector<int> granted; // pair indexes with a live grant
     QEventLoop grantLoop;
     auto post = [&](const QString &path, const QJsonObject &o) {
         QNetworkRequest r(QUrl(httpBase + path));
@@ -218,6 +243,13 @@ int main(int argc, char **argv)
             ++grantInflight;
             Client &v = clients[size_t(2 * k)];
             Client &h = clients[size_t(2 * k + 1)];
+            if (!v.ready || !h.ready || !v.ws || !h.ws) {
+                --grantInflight;
+                ++grantsFailed;
+                if (grantsDone + grantsFailed == pairs)
+                    grantLoop.quit();
+                continue;
+            }
             QNetworkReply *r1 = post(QStringLiteral("/api/computers/whereisthehost"),
                                      QJsonObject{{QStringLiteral("id_remote"), h.id}, {QStringLiteral("password_remote"), h.password},
                                                  {QStringLiteral("id_computer"), v.remoteGuid}, {QStringLiteral("hashed_password"), QStringLiteral("0")},
@@ -226,8 +258,10 @@ int main(int argc, char **argv)
                 r1->deleteLater();
                 Client &vv = clients[size_t(2 * k)];
                 Client &hh = clients[size_t(2 * k + 1)];
-                auto done = [&](bool ok) {
+                auto done = [&, k](bool ok) {
                     ok ? ++grantsDone : ++grantsFailed;
+                    if (ok)
+                        granted.push_back(k);
                     --grantInflight;
                     if (grantsDone + grantsFailed == pairs)
                         grantLoop.quit();
@@ -263,7 +297,9 @@ int main(int argc, char **argv)
         carry += rate / 100.0;
         while (carry >= 1) {
             carry -= 1;
-            const int k = QRandomGenerator::global()->bounded(pairs);
+            if (granted.empty())
+                return;
+            const int k = granted[size_t(QRandomGenerator::global()->bounded(int(granted.size())))];
             const bool fwd = (sent & 1) == 0;
             Client &from = clients[size_t(fwd ? 2 * k : 2 * k + 1)];
             Client &to = clients[size_t(fwd ? 2 * k + 1 : 2 * k)];
