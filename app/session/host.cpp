@@ -468,6 +468,12 @@ void Host::onIceState(rtc::IceConnectionState st)
         }
         break;
     }
+    case S::Completed:
+        // libnice reports a finished check list as completed, often without a
+        // connected state before it: the link is up all the same.
+        appLog().i(QStringLiteral("Stato ICE: Completed"));
+        Q_EMIT cancelRetryTimerRequested();
+        break;
     case S::Disconnected:
         appLog().i(QStringLiteral("Stato ICE: Disconnected"));
         break;

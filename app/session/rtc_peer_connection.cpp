@@ -154,6 +154,11 @@ struct PcShared {
         if (cb)
             cb(img);
     }
+    void recalculateLatency()
+    {
+        if (auto *p = live(); p && p->m_pipeline)
+            gst_bin_recalculate_latency(GST_BIN(p->m_pipeline));
+    }
     void fillStats(QList<StatsReport> &reports)
     {
         if (auto *p = live())
@@ -342,6 +347,33 @@ static void onDataChannelSignal(GstElement *, GstWebRTCDataChannel *ch, gpointer
     sh->post([sh, ch] { sh->remoteDataChannel(ch); });
 }
 
+static GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data)
+{
+    auto *sh = static_cast<PcShared *>(data);
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_LATENCY:
+        // Live sources joined or left: the pipeline's latency must be
+        // recomputed, else the RTP session cannot time its packets.
+        sh->post([sh] { sh->recalculateLatency(); });
+        break;
+    case GST_MESSAGE_ERROR: {
+        GError *err = nullptr;
+        gchar *dbg = nullptr;
+        gst_message_parse_error(msg, &err, &dbg);
+        const QString text = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + QStringLiteral(": ") +
+                             QString::fromUtf8(err ? err->message : "");
+        if (err)
+            g_error_free(err);
+        g_free(dbg);
+        sh->post([text] { appLog().w(QStringLiteral("GStreamer: ") + text); });
+        break;
+    }
+    default:
+        break;
+    }
+    return GST_BUS_DROP;
+}
+
 static void onNewTransceiver(GstElement *, GstWebRTCRTPTransceiver *trans, gpointer)
 {
     // Retransmissions for every video transceiver, including those made for a
@@ -461,6 +493,9 @@ bool PeerConnection::start(QString *error)
     }
 
     PcShared *sh = m_shared.get();
+    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+    gst_bus_set_sync_handler(bus, onBusMessage, sh, nullptr);
+    gst_object_unref(bus);
     g_signal_connect(m_webrtc, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded), sh);
     g_signal_connect(m_webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidateSignal), sh);
     g_signal_connect(m_webrtc, "notify::signaling-state", G_CALLBACK(onSignalingNotifyCb), sh);
@@ -595,8 +630,9 @@ GstElement *PeerConnection::buildCapture(const ScreenSource &source, const Video
     GstElement *enc = make("vp8enc", missing);
     GstElement *pay = make("rtpvp8pay", missing);
     GstElement *rtpCaps = make("capsfilter", missing);
+    GstElement *q2 = make("queue", missing);
     if (!missing.isEmpty()) {
-        for (GstElement *e : {src, srcCaps, q1, rate, conv, scale, scaleCaps, enc, pay, rtpCaps})
+        for (GstElement *e : {src, srcCaps, q1, rate, conv, scale, scaleCaps, enc, pay, rtpCaps, q2})
             if (e)
                 gst_object_unref(e);
         gst_object_unref(bin);
@@ -631,12 +667,15 @@ GstElement *PeerConnection::buildCapture(const ScreenSource &source, const Video
     g_object_set(rtpCaps, "caps", c, nullptr);
     gst_caps_unref(c);
 
-    gst_bin_add_many(GST_BIN(bin), src, srcCaps, q1, rate, conv, scale, scaleCaps, enc, pay, rtpCaps, nullptr);
-    if (!gst_element_link_many(src, srcCaps, q1, rate, conv, scale, scaleCaps, enc, pay, rtpCaps, nullptr)) {
+    // Sending runs on its own thread so the encoder never waits for the network.
+    g_object_set(q2, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", guint64(500 * GST_MSECOND),
+                 nullptr);
+    gst_bin_add_many(GST_BIN(bin), src, srcCaps, q1, rate, conv, scale, scaleCaps, enc, pay, rtpCaps, q2, nullptr);
+    if (!gst_element_link_many(src, srcCaps, q1, rate, conv, scale, scaleCaps, enc, pay, rtpCaps, q2, nullptr)) {
         gst_object_unref(bin);
         return failBin(QStringLiteral("capture link failed"));
     }
-    GstPad *out = gst_element_get_static_pad(rtpCaps, "src");
+    GstPad *out = gst_element_get_static_pad(q2, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
 
@@ -1280,6 +1319,9 @@ void PeerConnection::close()
         g_signal_handlers_disconnect_by_data(m_webrtc, m_shared.get());
     if (m_pipeline) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
         gst_object_unref(m_pipeline);
     }
     if (m_videoSink)
