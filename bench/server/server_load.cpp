@@ -72,6 +72,7 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("clients"), QStringLiteral("concurrent signalling clients (even)"), QStringLiteral("n"), QStringLiteral("10000")});
     p.addOption({QStringLiteral("rate"), QStringLiteral("relayed messages per second"), QStringLiteral("n"), QStringLiteral("1000")});
     p.addOption({QStringLiteral("duration"), QStringLiteral("relay phase in seconds"), QStringLiteral("s"), QStringLiteral("20")});
+    p.addOption({QStringLiteral("grant-pairs"), QStringLiteral("pairs granted and used for relaying (0: all)"), QStringLiteral("n"), QStringLiteral("1000")});
     p.addOption({QStringLiteral("tls"), QStringLiteral("use TLS (default: plain on loopback)")});
     p.addOption({QStringLiteral("out"), QStringLiteral("write the figures as JSON to this file"), QStringLiteral("file")});
     p.process(app);
@@ -228,7 +229,8 @@ int main(int argc, char **argv)
     // Grants for the pairs (2k viewer, 2k+1 host).
     QNetworkAccessManager nam;
     int grantsDone = 0, grantsFailed = 0, nextPair = 0, grantInflight = 0;
-    const int pairs = n / 2;
+    const int grantPairs = p.value(QStringLiteral("grant-pairs")).toInt();
+    const int pairs = grantPairs > 0 ? std::min(grantPairs, n / 2) : n / 2;
     std::vector<int> granted; // pair indexes with a live grant
     QEventLoop grantLoop;
     auto post = [&](const QString &path, const QJsonObject &o) {
