@@ -871,7 +871,7 @@ void PeerConnection::onIncomingPad(GstPad *pad)
     }
     GstElement *bin = gst_parse_bin_from_description(
         "queue max-size-buffers=0 max-size-time=0 max-size-bytes=0 ! rtpvp8depay request-keyframe=true "
-        "wait-for-keyframe=true name=depay ! vp8dec name=dec threads=2 ! videoconvert ! "
+        "wait-for-keyframe=true name=depay ! vp8dec name=dec threads=2 qos=false ! videoconvert qos=false ! "
         "video/x-raw,format=BGRx ! appsink name=sink sync=false max-buffers=2 drop=true",
         TRUE, nullptr);
     if (!bin)
