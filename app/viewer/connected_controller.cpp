@@ -1,0 +1,292 @@
+#include "viewer/connected_controller.h"
+
+#include "connect/connect_controller.h"
+#include "connect/connection.h"
+#include "core/app_paths.h"
+#include "core/logger.h"
+#include "core/method_channel.h"
+#include "core/registry.h"
+#include "l10n/app_localizations.h"
+#include "session/host.h"
+#include "session/rtc_peer_connection.h"
+#include "session/session.h"
+#include "shell/notifications.h"
+#include "signalling/control_provider.h"
+#include "signalling/peer.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+
+ConnectedController::Hooks &ConnectedController::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+ConnectedController::ConnectedController(Host *host, QObject *parent)
+    : QObject(parent), m_host(host), m_remoteId(host ? host->peerId : QString())
+{
+    QPointer<Host> h(host);
+    ViewerInput::Remote remote{
+        [h] { return h ? h->screenWidth() : 0; },
+        [h] { return h ? h->screenHeight() : 0; },
+        [h] { return h && h->computer ? h->computer->deviceKind() : QString(); },
+        [h] { return h && h->computer ? h->computer->allowonlyviewing : QStringLiteral("0"); }};
+    m_input = std::make_unique<ViewerInput>(std::move(remote), [this](const QString &m) { send(m); });
+}
+
+ConnectedController::~ConnectedController() = default;
+
+void ConnectedController::send(const QString &message) const
+{
+    if (sink) {
+        sink(message);
+        return;
+    }
+    if (m_host && m_host->session)
+        m_host->session->RTCsendMessage(message);
+}
+
+void ConnectedController::onInit()
+{
+    busy.set(false);
+    getKeyboardLayoutMacOS();
+    m_input->_setupNativeCmdTabInterceptor();
+}
+
+void ConnectedController::getKeyboardLayoutMacOS()
+{
+    static MethodChannel channel(QStringLiteral("keyboard/layout"), MethodChannel::Side::App);
+    QPointer<ConnectedController> self(this);
+    channel.invokeMethod(QStringLiteral("getLayout"), {}, [self](const MethodReply &r) {
+        if (!self)
+            return;
+        QString layout;
+        if (r.ok()) {
+            layout = r.value.toString();
+        } else {
+            appLog().e(QStringLiteral("Errore nel recupero layout tastiera"),
+                       r.errorMessage.isEmpty() ? r.errorCode : r.errorMessage);
+            layout = QStringLiteral("Unknown");
+        }
+        self->m_input->keyboardLayout = layout;
+        appLog().i(QStringLiteral("Layout tastiera rilevato: ") + layout);
+    });
+}
+
+void ConnectedController::startRenderer()
+{
+    busy.set(true);
+    if (!m_renderer && m_host && !m_host->remoteStreams.isEmpty())
+        m_renderer = m_host->remoteStreams.first();
+    if (m_renderer && !m_frameConn) {
+        m_frameConn = connect(m_renderer, &rtc::VideoRenderer::frameReady, this, [this] {
+            if (!firstFrameCaptured)
+                _captureFirstRemoteFrame();
+        });
+        if (m_renderer->frameCount() > 0)
+            _captureFirstRemoteFrame();
+    }
+    busy.set(false);
+    saveConnection();
+}
+
+QByteArray ConnectedController::captureFrame() const
+{
+    if (!m_renderer)
+        return {};
+    return m_renderer->currentFramePng();
+}
+
+void ConnectedController::_captureFirstRemoteFrame()
+{
+    if (firstFrameCaptured)
+        return;
+    firstFrameCaptured = true;
+    if (!m_renderer) {
+        appLog().w(QStringLiteral("captureFrame: no remote video track"));
+        return;
+    }
+    const QByteArray png = captureFrame();
+    const QString path = AppPaths::ensure(AppPaths::supportDir()) + QStringLiteral("/captureFrame.png");
+    QSaveFile f(path);
+    if (png.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit()) {
+        appLog().e(QStringLiteral("captureFrame failed: ")
+                   + (png.isEmpty() ? QStringLiteral("no frame") : f.errorString()));
+        return;
+    }
+    appLog().i(QStringLiteral("captureFrame saved: ") + path);
+    // The recent-connection card gets the picture too.
+    saveConnection();
+    Q_EMIT firstFrame();
+}
+
+bool ConnectedController::saveConnection()
+{
+    if (!m_host || !m_host->computer)
+        return false;
+    const QByteArray png = captureFrame();
+    if (png.isEmpty())
+        return false;
+    const Computer &c = *m_host->computer;
+    Connection record;
+    record.name = c.computerName;
+    record.descr = c.computerDescr;
+    record.organizationName = c.organizationName;
+    record.ip = c.ipaddressPublic;
+    record.lastscreen = png;
+    record.lastconnection = Connection::formatLastConnection(QDateTime::currentDateTime());
+    record.idRemote = m_host->peerId;
+    record.passwordAshed = c.hashed;
+    Connection::save(record);
+    return true;
+}
+
+QString ConnectedController::saveImageToFile()
+{
+    const QByteArray png = captureFrame();
+    if (png.isEmpty())
+        return {};
+    const QString dir = AppPaths::ensure(AppPaths::documentsDir() + QStringLiteral("/Talvion Remote Screenshots"));
+    if (dir.isEmpty())
+        return {};
+    const QString path = dir + QLatin1Char('/') + m_remoteId + QLatin1Char('_')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".png");
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit())
+        return {};
+    return path;
+}
+
+void ConnectedController::onWindowFocus()
+{
+    if (m_host)
+        m_host->sendClipboardTo();
+    menuOpacity.set(1);
+    m_input->_startNativeCmdTabInterceptor();
+}
+
+void ConnectedController::onWindowBlur()
+{
+    send(QStringLiteral("0|GetClip|"));
+    m_input->_stopNativeCmdTabInterceptor();
+}
+
+void ConnectedController::onWindowResized()
+{
+    menuOpacity.set(1);
+    if (hooks().jumpToCurrentPage)
+        hooks().jumpToCurrentPage();
+}
+
+void ConnectedController::onWindowEnterFullScreen()
+{
+    menuOpacity.set(1);
+    if (hooks().setTopBarHeight)
+        hooks().setTopBarHeight(0);
+    if (hooks().jumpToCurrentPage)
+        hooks().jumpToCurrentPage();
+}
+
+void ConnectedController::onWindowLeaveFullScreen()
+{
+    menuOpacity.set(1);
+    if (hooks().setTopBarHeight)
+        hooks().setTopBarHeight(35);
+}
+
+bool ConnectedController::onWindowClose()
+{
+    if (closeDialogOpen)
+        return false;
+    closeDialogOpen = true;
+    if (hooks().confirmClose)
+        hooks().confirmClose(nullptr);
+    closeDialogOpen = false;
+    return true;
+}
+
+void ConnectedController::sendCommand(const QString &c)
+{
+    send(QStringLiteral("0|") + c + QLatin1Char('|'));
+    if (c == QLatin1String("lockdc"))
+        remoteLocked.set(true);
+    else if (c == QLatin1String("unlockdc"))
+        remoteLocked.set(false);
+}
+
+void ConnectedController::sendBootCommands(const QString &c)
+{
+    if (m_host && m_host->computer) {
+        if (auto *cc = Registry::instance().find<ConnectController>())
+            cc->reboot = m_host->computer;
+    }
+    send(QStringLiteral("0|Exec|") + c + QLatin1Char('|'));
+}
+
+bool ConnectedController::isInBook() const
+{
+    if (!hooks().inAddressBook || !m_host || !m_host->computer)
+        return false;
+    return hooks().inAddressBook(m_host->computer->idRemote.value_or(QString()));
+}
+
+void ConnectedController::addToAddressBook()
+{
+    Peer *peer = Peer::instance();
+    if (!peer || !m_host || !m_host->computer)
+        return;
+    QJsonObject msg{{QStringLiteral("msg"), QStringLiteral("addtobook")},
+                    {QStringLiteral("id_remote"), peer->idRemote.get()},
+                    {QStringLiteral("id_target"), m_host->computer->idRemote.value_or(QString())},
+                    {QStringLiteral("password_target"), m_host->computer->passwordRemote.value_or(QString())}};
+    peer->sendMessage(msg);
+}
+
+void ConnectedController::onClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_input->_teardownNativeCmdTabInterceptor();
+
+    const QString name = m_host && m_host->computer ? m_host->computer->computerName : QString();
+    const AppLocalizations l10n = AppLocalizations::of();
+    showMessage(l10n.text("connectionto") + QLatin1Char(' ') + name + QLatin1Char(' ') + l10n.text("closed"), 1, 2);
+
+    if (hooks().removeSessionPage)
+        hooks().removeSessionPage(m_remoteId);
+    if (hooks().openSessionCount && hooks().openSessionCount() == 0 && hooks().restoreWindowForNoSession)
+        hooks().restoreWindowForNoSession();
+
+    Peer *peer = Peer::instance();
+    if (peer && m_host) {
+        auto provider = std::make_shared<ControlProvider>();
+        [](std::shared_ptr<ControlProvider> p, Peer *peer, QString target, QString sid, qint64 secs) -> QCoro::Task<void> {
+            co_await p->controldisconnecthost(*peer, target, sid, secs);
+        }(provider, peer, m_remoteId, m_host->idSession, m_host->elapsedSeconds);
+    }
+
+    if (m_frameConn)
+        disconnect(m_frameConn);
+    m_renderer = nullptr;
+
+    send(QStringLiteral("3|Mouse|Up|") + QString::number(m_input->x()) + QLatin1Char('|') + QString::number(m_input->y())
+         + QStringLiteral("|Left|"));
+    send(QStringLiteral("0|Exec|CCall|"));
+
+    if (peer)
+        peer->removeFromHosts(m_remoteId);
+    QPointer<Host> h = m_host;
+    QTimer::singleShot(1000, QCoreApplication::instance(), [h] {
+        if (h)
+            h->closeHost();
+    });
+    busy.set(!busy.get());
+    Q_EMIT ended();
+}
