@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/json_util.h"
 #include "core/observable.h"
 #include "signalling/simple_web_socket.h"
 
@@ -104,8 +105,10 @@ public:
     QVariantMap toJSON() const;
     // Saves "me" without waiting.
     void saveMe();
-    // Sends the map as JSON text when it is not empty.
+    // Sends the map as JSON text when it is not empty. Messages whose key
+    // order matters on the wire go as OrderedJson (QJsonObject sorts keys).
     void sendMessage(const QJsonObject &map);
+    void sendMessage(const OrderedJson &map) { sendMessage(map.toString()); }
     void sendMessage(const QString &jsonText);
     void send(const QString &text) { sendMessage(text); }
 
