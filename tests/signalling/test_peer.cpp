@@ -321,7 +321,7 @@ private Q_SLOTS:
     void messageRouting()
     {
         m_rest->handler = [](const RecordedRequest &) {
-            return CannedReply{200, {}, "{\"computer_name\":\"viewer-pc\",\"device\":\"PC\"}"};
+            return CannedReply{200, {}, "{\"computer_name\":\"viewer-pc\",\"name\":\"viewer-pc\",\"device\":\"PC\"}"};
         };
         Peer *peer = nullptr;
         WsTestConnection *c = startPeer(peer);
@@ -346,6 +346,8 @@ private Q_SLOTS:
         WAIT_COMPARE(updates, QStringList{QStringLiteral("control_connected_whois")}, 5000);
         QCOMPARE(whois.size(), 1);
         QCOMPARE(whois[0][0].toJsonObject().value("computer_name").toString(), QStringLiteral("viewer-pc"));
+        if constexpr (requires(Host *x) { x->computer->computerName; })
+            QCOMPARE(peer->controlConnected->computer->computerName, QStringLiteral("viewer-pc"));
         QCOMPARE(m_rest->requests.size(), 1);
         QCOMPARE(m_rest->requests[0].path, QStringLiteral("/api/whois"));
         QCOMPARE(m_rest->requests[0].body, QByteArray("{\"id_remote\":\"300000003\"}"));
