@@ -1,0 +1,247 @@
+# Helpers of scripts/run (sourced). Expect: root, bin, build.
+# Every process started here is recorded in DEMO_PIDS and stopped by demo_stop,
+# by PID only. Every wait has a time-out.
+
+DEMO_PIDS=()
+DEMO_STEP=""
+
+demo_say() { printf '[demo] %s\n' "$*"; }
+
+demo_fail() {
+  printf '[demo] FAILED at step "%s": %s\n' "$DEMO_STEP" "$*" >&2
+  exit 1
+}
+
+demo_step() {
+  DEMO_STEP="$1"
+  demo_say "$1"
+}
+
+demo_stop() {
+  local i pid
+  for ((i = ${#DEMO_PIDS[@]} - 1; i >= 0; i--)); do
+    pid="${DEMO_PIDS[$i]}"
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${DEMO_PIDS[@]}"; do
+    for _ in $(seq 1 30); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  DEMO_PIDS=()
+}
+
+demo_prepare_dir() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}
+
+# demo_wait SECONDS CMD...: runs CMD every half second until it succeeds.
+demo_wait() {
+  local limit=$(( $1 * 2 )) n=0
+  shift
+  until "$@"; do
+    n=$((n + 1))
+    [ "$n" -ge "$limit" ] && return 1
+    sleep 0.5
+  done
+}
+
+demo_need() {
+  local missing=()
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || [ -x "$bin/$tool" ] || missing+=("$tool")
+  done
+  [ "${#missing[@]}" -eq 0 ] || demo_fail "missing: ${missing[*]} (scripts/setup-deps installs the packages; build the targets)"
+}
+
+# demo_start_xvfb WxHxD: starts a private X server; sets DEMO_DISPLAY.
+demo_start_xvfb() {
+  local fifo display=""
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset +extension RANDR +extension XTEST 3>"$fifo" >/dev/null 2>&1 &
+  DEMO_PIDS+=($!)
+  read -r -t 15 display <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$display" ] || demo_fail "Xvfb did not start"
+  DEMO_DISPLAY=":$display"
+  if command -v openbox >/dev/null 2>&1; then
+    DISPLAY="$DEMO_DISPLAY" openbox >/dev/null 2>&1 &
+    DEMO_PIDS+=($!)
+  fi
+}
+
+# demo_start_server DIR: initialises and starts talvion-server on 127.0.0.1 (free
+# port); writes the clients' configuration. Sets DEMO_URL, DEMO_CERT, DEMO_CONFIG,
+# DEMO_SERVER_PID, DEMO_SERVER_LOG.
+demo_start_server() {
+  local dir="$1" port=""
+  demo_need talvion-server
+  "$bin/talvion-server" init --data-dir "$dir/server" >"$dir/server-init.txt" 2>&1 || demo_fail "talvion-server init: $(cat "$dir/server-init.txt")"
+  DEMO_CERT="$dir/server/tls/cert.pem"
+  [ -f "$DEMO_CERT" ] || demo_fail "no certificate at $DEMO_CERT"
+  DEMO_SERVER_LOG="$dir/server.log"
+  "$bin/talvion-server" serve --data-dir "$dir/server" --listen 127.0.0.1:0 >"$dir/server.out" 2>"$DEMO_SERVER_LOG" &
+  DEMO_SERVER_PID=$!
+  DEMO_PIDS+=($DEMO_SERVER_PID)
+  demo_wait 30 grep -q '^listening on https://127.0.0.1:' "$dir/server.out" || demo_fail "the server did not listen (log $DEMO_SERVER_LOG)"
+  port=$(sed -n 's|^listening on https://127.0.0.1:\([0-9]*\).*|\1|p' "$dir/server.out" | head -1)
+  DEMO_URL="https://127.0.0.1:$port"
+  DEMO_CONFIG="$dir/config.json"
+  cat >"$DEMO_CONFIG" <<EOF
+{
+  "signalling_url": "$DEMO_URL/socket/websocket",
+  "server_root": "$DEMO_URL",
+  "site": "$DEMO_URL",
+  "trusted_certificate": "$DEMO_CERT",
+  "ice_local_addresses": ["127.0.0.1"]
+}
+EOF
+}
+
+# demo_app HOME DISPLAY LOG: one talvion-remote instance. Secrets go to the
+# per-home file store (no session bus), the interface speaks English.
+demo_app() {
+  mkdir -p "$1"
+  env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM LANG=en_US.UTF-8 LANGUAGE=en \
+    TALVION_HOME="$1" TALVION_CONFIG="$DEMO_CONFIG" DISPLAY="$2" \
+    "$bin/talvion-remote" >"$3" 2>&1 &
+  DEMO_PIDS+=($!)
+}
+
+demo_grab() { # DISPLAY FILE [SCALE]
+  DISPLAY="$1" QT_QPA_PLATFORM=xcb "$bin/talvion-e2e-desk" grab "$2" ${3:-} >/dev/null 2>&1
+}
+
+# demo_read_credentials DISPLAY DIR: reads the ID and password from the host's
+# screen (OCR). Sets DEMO_ID and DEMO_PASSWORD.
+demo_read_credentials() {
+  local shot="$2/host-ocr.png" text
+  demo_grab "$1" "$shot" 2 || return 1
+  text=$(tesseract "$shot" - 2>/dev/null) || return 1
+  printf '%s\n' "$text" >"$2/host-ocr.txt"
+  DEMO_ID=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
+  DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /^ *PASSWORD *$/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
+  [[ "$DEMO_ID" =~ ^[0-9]{6,}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]
+}
+
+# demo_find_word DISPLAY DIR WORD: screen position "x y" (centre, bottom) of a
+# word on the screen, by OCR.
+demo_find_word() {
+  local shot="$2/find.png"
+  demo_grab "$1" "$shot" 2 || return 1
+  tesseract "$shot" - tsv 2>/dev/null | awk -F'\t' -v w="$3" '$12 == w {printf "%d %d %d\n", ($7 + $9 / 2) / 2, ($8 + $10) / 2, $7 / 2; exit}'
+}
+
+# demo_color DISPLAY FILE RRGGBB: "x y count" of a colour on the screen.
+demo_color() {
+  demo_grab "$1" "$2" || return 1
+  "$bin/talvion-e2e-desk" find "$2" "$3" 2>/dev/null
+}
+
+# True when the screen shows the desk's four blocks in their places.
+demo_pattern_seen() { # DISPLAY FILE
+  local r g b y
+  r=($(demo_color "$1" "$2" ff0000)) || return 1
+  g=($("$bin/talvion-e2e-desk" find "$2" 00ff00)) || return 1
+  b=($("$bin/talvion-e2e-desk" find "$2" 0000ff)) || return 1
+  y=($("$bin/talvion-e2e-desk" find "$2" ffff00)) || return 1
+  DEMO_RED=("${r[@]}")
+  [ "${r[2]}" -gt 2000 ] && [ "${g[2]}" -gt 2000 ] && [ "${b[2]}" -gt 2000 ] && [ "${y[2]}" -gt 2000 ] &&
+    [ "${r[0]}" -lt "${g[0]}" ] && [ "${b[0]}" -lt "${y[0]}" ] && [ "${r[1]}" -lt "${b[1]}" ] && [ "${g[1]}" -lt "${y[1]}" ]
+}
+
+demo_report_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
+
+# demo_run DIR: the whole demonstration.
+demo_run() {
+  local work="$1" headless=1 shots host_display viewer_display pos
+  [ -n "${DISPLAY:-}" ] && [ -z "${TALVION_DEMO_HEADLESS:-}" ] && headless=""
+  demo_need Xvfb xdotool tesseract talvion-remote talvion-server talvion-e2e-desk
+  demo_prepare_dir "$work"
+  shots="$work/screens"
+  mkdir -p "$shots"
+
+  demo_step "control server"
+  demo_start_server "$work"
+  demo_say "server $DEMO_URL, log $DEMO_SERVER_LOG"
+
+  demo_step "host desktop"
+  demo_start_xvfb 1280x720x24
+  host_display="$DEMO_DISPLAY"
+  DISPLAY="$host_display" "$bin/talvion-e2e-desk" window --report "$work/host-desk.txt" >"$work/host-desk.out" 2>&1 &
+  DEMO_PIDS+=($!)
+  demo_wait 20 grep -q "desk window ready" "$work/host-desk.out" || demo_fail "the desk window did not open"
+
+  demo_step "host instance"
+  demo_app "$work/host-home" "$host_display" "$work/host.log"
+  demo_wait 90 demo_read_credentials "$host_display" "$shots" ||
+    { demo_grab "$host_display" "$shots/host-failed.png"; demo_fail "no ID and password on the host's screen (see $shots/host-ocr.txt, $work/host.log)"; }
+  demo_say "host ID $DEMO_ID (password read from its screen)"
+  # The desk comes to the front, as a person would bring up what they show.
+  DISPLAY="$host_display" xdotool search --name "Talvion Demo Desk" windowactivate >/dev/null 2>&1 || true
+
+  demo_step "viewer instance"
+  if [ -n "$headless" ]; then
+    demo_start_xvfb 1280x800x24
+    viewer_display="$DEMO_DISPLAY"
+  else
+    viewer_display="$DISPLAY"
+  fi
+  demo_app "$work/viewer-home" "$viewer_display" "$work/viewer.log"
+  if [ -z "$headless" ]; then
+    echo
+    echo "Connect to ID $DEMO_ID with password $DEMO_PASSWORD in the window that opened."
+    echo "Host screen: $host_display. Ctrl-C stops everything."
+    wait "${DEMO_PIDS[-1]}" || true
+    return 0
+  fi
+
+  demo_step "viewer connect form"
+  pos=""
+  demo_wait 90 eval 'pos=$(demo_find_word "$viewer_display" "$shots" Control); [ -n "$pos" ]' ||
+    { demo_grab "$viewer_display" "$shots/viewer-failed.png"; demo_fail "the connect form did not appear on the viewer (log $work/viewer.log)"; }
+  read -r _cx cy lx <<<"$pos"
+  # The ID field sits right under the form's title.
+  DISPLAY="$viewer_display" xdotool mousemove $((lx + 40)) $((cy + 18)) click 1
+  sleep 0.5
+  DISPLAY="$viewer_display" xdotool type --delay 60 "$DEMO_ID"
+  DISPLAY="$viewer_display" xdotool key Return
+  sleep 0.3
+  DISPLAY="$viewer_display" xdotool type --delay 60 "$DEMO_PASSWORD"
+  DISPLAY="$viewer_display" xdotool key Return
+  local t0 t1
+  t0=$(date +%s%N)
+
+  demo_step "host picture on the viewer"
+  demo_wait 90 demo_pattern_seen "$viewer_display" "$shots/viewer-probe.png" ||
+    { demo_grab "$viewer_display" "$shots/viewer-failed.png"; demo_grab "$host_display" "$shots/host-failed.png"
+      demo_fail "the viewer does not show the host's picture (see $shots/viewer-failed.png, logs $work/viewer.log $work/host.log)"; }
+  t1=$(date +%s%N)
+  DEMO_FIRST_PICTURE_MS=$(( (t1 - t0) / 1000000 ))
+  demo_say "Connect to first picture: ${DEMO_FIRST_PICTURE_MS} ms (polled every 0.5 s)"
+
+  demo_step "click and typing into the host's window"
+  DISPLAY="$viewer_display" xdotool mousemove "${DEMO_RED[0]}" "${DEMO_RED[1]}" click 1
+  demo_wait 20 demo_report_has "$work/host-desk.txt" "click #ff0000" ||
+    { demo_grab "$viewer_display" "$shots/viewer-failed.png"; demo_fail "the click did not arrive in the host's window"; }
+  DISPLAY="$viewer_display" xdotool type --delay 80 "hello talvion"
+  demo_wait 20 demo_report_has "$work/host-desk.txt" "text hello talvion" ||
+    { demo_grab "$host_display" "$shots/host-failed.png"; demo_fail "the typed text did not arrive in the host's window"; }
+
+  demo_step "screenshots"
+  sleep 1
+  demo_grab "$viewer_display" "$shots/viewer.png" || demo_fail "viewer screenshot"
+  demo_grab "$host_display" "$shots/host.png" || demo_fail "host screenshot"
+  rm -f "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
+
+  echo "ID: $DEMO_ID"
+  echo "viewer screenshot: $shots/viewer.png"
+  echo "host screenshot: $shots/host.png"
+  echo "logs: $work/host.log $work/viewer.log $DEMO_SERVER_LOG"
+  echo "demo OK: the viewer connected to $DEMO_ID, saw its desktop, clicked and typed into it"
+}

@@ -1,0 +1,170 @@
+// talvion-e2e-desk: the host's desktop for the demo and the end-to-end test.
+//   talvion-e2e-desk window [--report FILE]   a full-screen window: four coloured
+//       blocks (a pattern the viewer's picture is checked against), a button and
+//       a text field; clicks and typed text are appended to FILE, one per line.
+//   talvion-e2e-desk grab FILE [SCALE]        saves a screenshot of $DISPLAY (PNG), optionally enlarged.
+//   talvion-e2e-desk find FILE RRGGBB         prints "x y count" of the pixels near a colour.
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+QString g_report;
+
+void report(const QString &line)
+{
+    if (g_report.isEmpty())
+        return;
+    QFile f(g_report);
+    if (f.open(QIODevice::Append | QIODevice::Text)) {
+        f.write(line.toUtf8() + '\n');
+        f.close();
+    }
+}
+
+class Block : public QWidget
+{
+public:
+    explicit Block(const QColor &c, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, c);
+        setPalette(p);
+        setAutoFillBackground(true);
+        setMinimumSize(120, 90);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        report(QStringLiteral("click %1 %2").arg(palette().color(QPalette::Window).name()).arg(e->button()));
+    }
+};
+
+int runWindow(const QStringList &args)
+{
+    const int r = args.indexOf(QStringLiteral("--report"));
+    if (r >= 0 && r + 1 < args.size())
+        g_report = args.at(r + 1);
+
+    QWidget w;
+    w.setWindowTitle(QStringLiteral("Talvion Demo Desk"));
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w.setPalette(p);
+    w.setAutoFillBackground(true);
+    auto *v = new QVBoxLayout(&w);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(0);
+    grid->addWidget(new Block(QColor(255, 0, 0)), 0, 0);
+    grid->addWidget(new Block(QColor(0, 255, 0)), 0, 1);
+    grid->addWidget(new Block(QColor(0, 0, 255)), 1, 0);
+    grid->addWidget(new Block(QColor(255, 255, 0)), 1, 1);
+    v->addLayout(grid, 4);
+    auto *row = new QHBoxLayout;
+    auto *button = new QPushButton(QStringLiteral("Click me"));
+    button->setMinimumHeight(60);
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("deskField"));
+    field->setPlaceholderText(QStringLiteral("type here"));
+    field->setMinimumHeight(60);
+    QFont f = field->font();
+    f.setPointSize(20);
+    field->setFont(f);
+    button->setFont(f);
+    auto *status = new QLabel(QStringLiteral("clicks: 0"));
+    status->setFont(f);
+    row->addWidget(button);
+    row->addWidget(field, 1);
+    row->addWidget(status);
+    v->addLayout(row, 1);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        ++clicks;
+        status->setText(QStringLiteral("clicks: %1").arg(clicks));
+        report(QStringLiteral("button %1").arg(clicks));
+    });
+    QObject::connect(field, &QLineEdit::textChanged, [](const QString &t) { report(QStringLiteral("text ") + t); });
+    w.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    w.showFullScreen();
+    field->setFocus();
+    std::printf("desk window ready\n");
+    std::fflush(stdout);
+    return qApp->exec();
+}
+
+// Centroid and count of the pixels close to a colour: "x y count".
+int runFind(const QStringList &args)
+{
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: talvion-e2e-desk find FILE RRGGBB\n");
+        return 2;
+    }
+    const QImage img = QImage(args.at(1)).convertToFormat(QImage::Format_RGB32);
+    const QColor want(QLatin1Char('#') + args.at(2));
+    if (img.isNull() || !want.isValid())
+        return 2;
+    qint64 sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = line[x];
+            if (qAbs(qRed(p) - want.red()) < 60 && qAbs(qGreen(p) - want.green()) < 60 && qAbs(qBlue(p) - want.blue()) < 60) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    }
+    if (n == 0) {
+        std::printf("0 0 0\n");
+        return 1;
+    }
+    std::printf("%lld %lld %lld\n", sx / n, sy / n, n);
+    return 0;
+}
+
+int runGrab(const QStringList &args)
+{
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: talvion-e2e-desk grab FILE\n");
+        return 2;
+    }
+    QScreen *s = QGuiApplication::primaryScreen();
+    const QPixmap px = s ? s->grabWindow(0) : QPixmap();
+    const int scale = args.size() > 2 ? args.at(2).toInt() : 1;
+    const QPixmap out = scale > 1 ? px.scaled(px.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation) : px;
+    if (out.isNull() || !out.save(args.at(1), "PNG")) {
+        std::fprintf(stderr, "talvion-e2e-desk: screenshot failed\n");
+        return 1;
+    }
+    return 0;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    // Pixel checks need no display.
+    if (!args.isEmpty() && args.first() == QLatin1String("find"))
+        return runFind(args);
+    QApplication app(argc, argv);
+    if (!args.isEmpty() && args.first() == QLatin1String("window"))
+        return runWindow(args);
+    if (!args.isEmpty() && args.first() == QLatin1String("grab"))
+        return runGrab(args);
+    std::fprintf(stderr, "usage: talvion-e2e-desk window [--report FILE] | grab FILE [SCALE] | find FILE RRGGBB\n");
+    return 2;
+}
