@@ -534,7 +534,7 @@ void Host::closeHost()
     if (m_link) {
         m_link->unregisterHost(peerId, this);
         // Host objects live on and are registered again by the next session.
-        if (wasControlled || m_link->isHost())
+        if (wasControlled)
             m_link->incomingSessionEnded();
     }
     Q_EMIT sessionClosed();
