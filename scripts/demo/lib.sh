@@ -124,8 +124,9 @@ demo_read_credentials() {
   demo_grab "$1" "$shot" 2 || return 1
   text=$(tesseract "$shot" - 2>/dev/null) || return 1
   printf '%s\n' "$text" >"$2/host-ocr.txt"
+  # The captions stand over their values: "YOUR ID" / "123 456 789", "PASSWORD" / "123456".
   DEMO_ID=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
-  DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /^ *PASSWORD *$/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
+  DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {i=1; next} i && toupper($0) ~ /^ *PASSWORD/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
   [[ "$DEMO_ID" =~ ^[0-9]{6,}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]
 }
 
