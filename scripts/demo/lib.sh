@@ -130,12 +130,23 @@ demo_read_credentials() {
   [[ "$DEMO_ID" =~ ^[0-9]{6,}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]
 }
 
-# demo_find_word DISPLAY DIR WORD: screen position "x y" (centre, bottom) of a
-# word on the screen, by OCR.
-demo_find_word() {
+# demo_find_words DISPLAY DIR "W1 W2 ...": where a run of words stands on the
+# screen, by OCR: "x-centre bottom left" of the first word.
+demo_find_words() {
   local shot="$2/find.png"
   demo_grab "$1" "$shot" 2 || return 1
-  tesseract "$shot" - tsv 2>/dev/null | awk -F'\t' -v w="$3" '$12 == w {printf "%d %d %d\n", ($7 + $9 / 2) / 2, ($8 + $10) / 2, $7 / 2; exit}'
+  tesseract "$shot" - tsv 2>/dev/null | awk -F'\t' -v words="$3" '
+    BEGIN { n = split(words, w, " ") }
+    $1 == 5 {
+      line = $3 "." $4 "." $5
+      if (line != last) { k = 0; last = line }
+      if ($12 != w[k + 1]) k = 0
+      if ($12 == w[k + 1]) {
+        if (k == 0) { x = ($7 + $9 / 2) / 2; b = ($8 + $10) / 2; l = $7 / 2 }
+        k++
+        if (k == n) { printf "%d %d %d\n", x, b, l; exit }
+      }
+    }'
 }
 
 # demo_color DISPLAY FILE RRGGBB: "x y count" of a colour on the screen.
@@ -171,20 +182,20 @@ demo_run() {
   demo_start_server "$work"
   demo_say "server $DEMO_URL, log $DEMO_SERVER_LOG"
 
-  demo_step "host desktop"
+  demo_step "host instance"
   demo_start_xvfb 1280x720x24
   host_display="$DEMO_DISPLAY"
-  DISPLAY="$host_display" "$bin/talvion-e2e-desk" window --report "$work/host-desk.txt" >"$work/host-desk.out" 2>&1 &
-  DEMO_PIDS+=($!)
-  demo_wait 20 grep -q "desk window ready" "$work/host-desk.out" || demo_fail "the desk window did not open"
-
-  demo_step "host instance"
   demo_app "$work/host-home" "$host_display" "$work/host.log"
   demo_wait 90 demo_read_credentials "$host_display" "$shots" ||
     { demo_grab "$host_display" "$shots/host-failed.png"; demo_fail "no ID and password on the host's screen (see $shots/host-ocr.txt, $work/host.log)"; }
   demo_say "host ID $DEMO_ID (password read from its screen)"
-  # The desk comes to the front, as a person would bring up what they show.
-  DISPLAY="$host_display" xdotool search --name "Talvion Demo Desk" windowactivate >/dev/null 2>&1 || true
+
+  # The window the person shows comes up on top of the host's own window.
+  demo_step "host desktop"
+  DISPLAY="$host_display" "$bin/talvion-e2e-desk" window --report "$work/host-desk.txt" >"$work/host-desk.out" 2>&1 &
+  DEMO_PIDS+=($!)
+  demo_wait 20 grep -q "desk window ready" "$work/host-desk.out" || demo_fail "the desk window did not open"
+  demo_wait 20 demo_pattern_seen "$host_display" "$shots/host-probe.png" || demo_fail "the desk window is not on the host's screen"
 
   demo_step "viewer instance"
   if [ -n "$headless" ]; then
@@ -204,7 +215,7 @@ demo_run() {
 
   demo_step "viewer connect form"
   pos=""
-  demo_wait 90 eval 'pos=$(demo_find_word "$viewer_display" "$shots" Control); [ -n "$pos" ]' ||
+  demo_wait 90 eval 'pos=$(demo_find_words "$viewer_display" "$shots" "Control Remote Computer"); [ -n "$pos" ]' ||
     { demo_grab "$viewer_display" "$shots/viewer-failed.png"; demo_fail "the connect form did not appear on the viewer (log $work/viewer.log)"; }
   read -r _cx cy lx <<<"$pos"
   # The ID field sits right under the form's title.
@@ -238,7 +249,7 @@ demo_run() {
   sleep 1
   demo_grab "$viewer_display" "$shots/viewer.png" || demo_fail "viewer screenshot"
   demo_grab "$host_display" "$shots/host.png" || demo_fail "host screenshot"
-  rm -f "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
+  rm -f "$shots/host-probe.png" "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
 
   echo "ID: $DEMO_ID"
   echo "viewer screenshot: $shots/viewer.png"
