@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "talvion_application.h"
+#include "viewer/connected_screen.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
     });
 
     installQtMessageRouting();
+    // The connect screen opens viewer pages through the viewer area.
+    registerViewerSeams();
     QTimer::singleShot(0, &app, [&window, args]() { AppMain::run(&window, args); });
     const int rc = app.exec();
     AppMain::shutdown();

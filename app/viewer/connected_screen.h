@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-class ConnectedController;
+#include "viewer/connected_controller.h"
 class QFrame;
 class QToolButton;
 class QVBoxLayout;
