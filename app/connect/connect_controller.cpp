@@ -590,6 +590,36 @@ void ConnectController::_wireHost(Host *host)
         localPeer.refresh();
     });
     QPointer<ConnectController> self(this);
+    // The viewer's reactions to the host's control messages, unless the
+    // viewer page installed its own.
+    if (host->parser) {
+        ParseMessages::Routes &routes = host->parser->routes;
+        const QPointer<Host> h(host);
+        if (!routes.controlClosed)
+            routes.controlClosed = [self, h] {
+                if (!self || !h)
+                    return;
+                self->cancelRetryTimer();
+                const QString id = h->peerId;
+                h->closeHost();
+                self->_removeViewerPage(id);
+            };
+        if (!routes.reconnect)
+            routes.reconnect = [self, h](int period) {
+                if (!self || !h)
+                    return;
+                self->reboot = h->computer;
+                const QString hashed = h->computer ? h->computer->hashed.value_or(QStringLiteral("0")) : QStringLiteral("0");
+                self->reconnect(period, QString(), QString(), QString(), hashed);
+            };
+        if (!routes.navigateBack)
+            routes.navigateBack = [self] {
+                if (!self)
+                    return;
+                self->currentPage.set(0);
+                Q_EMIT self->showPageRequested(0);
+            };
+    }
     host->reconnect = [self](int period, const QString &id, const QString &pw, const QString &guid, const QString &hashed) {
         if (self)
             self->reconnect(period, id, pw, guid, hashed);
