@@ -155,6 +155,7 @@ private Q_SLOTS:
                  QStringLiteral("viewer_opened ") + m_hostId + QStringLiteral(" 1"));
         QVERIFY(!m_viewer->waitFor(QStringLiteral("retry 0"), 5000, nullptr, from).isEmpty());
         QVERIFY(!m_host->waitFor(QStringLiteral("controlled 1"), 10000).isEmpty());
+        QTest::qWait(1000);
     }
 
     void closeControlEndsViewerPage()
@@ -187,6 +188,9 @@ private Q_SLOTS:
         QCOMPARE(m_viewer->waitFor(QStringLiteral("reconnect "), 5000, nullptr, from),
                  QStringLiteral("reconnect %1 %2").arg(period).arg(m_hostId));
         QVERIFY(!m_viewer->waitFor(QStringLiteral("viewer_opened ") + m_hostId, 60000, nullptr, from).isEmpty());
+        // The host's side of the session is up (its data channels carry the close).
+        QVERIFY(!m_host->waitFor(QStringLiteral("controlled 1"), 10000).isEmpty());
+        QTest::qWait(1000);
         m_host->send(QStringLiteral("closeControl"));
         QVERIFY(!m_viewer->waitFor(QStringLiteral("viewer_closed "), 30000, nullptr, from).isEmpty());
     }
