@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "chat/chat_controller.h"
 #include "control/talvion_remote_desktop_events.h"
 #include "core/app_config.h"
 #include "core/app_paths.h"
@@ -20,6 +21,8 @@
 #include "core/settings_service.h"
 #include "session/sdp_fix.h"
 #include "session/stats_report.h"
+#include "transfer/file_sys_controller.h"
+#include "transfer/transfer_link.h"
 
 namespace {
 const QString kTrayObserved = QStringLiteral("assets/images/Talvion-remote-logo-systray_observed.png");
@@ -75,6 +78,7 @@ void Host::init()
     startTime = QDateTime::currentDateTime();
     computer = std::make_shared<Computer>();
     parser = new ParseMessages(this, this);
+    initRoutes();
     connectionConstraints = {{QStringLiteral("mandatory"), QVariantMap{}},
                              {QStringLiteral("optional"),
                               QVariantList{QVariantMap{{QStringLiteral("DtlsSrtpKeyAgreement"), true}}}}};
@@ -106,6 +110,8 @@ Host::~Host()
     if (session)
         session->close();
     m_wakeLock.release();
+    if (m_fileSys)
+        m_fileSys->transfers.removeAll();
 }
 
 // ------------------------------------------------------------------ clock
@@ -380,6 +386,7 @@ void Host::_createSession(const QString &remoteId, const QString &localId)
     session = s;
     sessionMap.insert(remoteId, s);
     m_answering = false;
+    openRoutes(remoteId, localId);
     QString err;
     if (!s->createPeerConnection(rtcConfiguration(), &err)) {
         appLog().w(QStringLiteral("Connessione WebRTC non creata: ") + err);
@@ -525,6 +532,9 @@ void Host::closeHost()
         s->deleteLater();
     }
     sessionMap.clear();
+    // Transfers of the ended session stop here (their partial files go).
+    if (m_fileSys)
+        m_fileSys->transfers.removeAll();
     pendingCandidates.clear();
     remoteStreams.clear();
     m_answering = false;

@@ -24,6 +24,9 @@
 #include "session/wake_lock.h"
 
 class Peer;
+class ChatInbox;
+class FileSysController;
+class TransferLink;
 
 // What a Host needs from the local peer: the signalling socket, the ICE
 // servers of the login answer, the host registry and the incoming-session
@@ -151,6 +154,18 @@ public:
 
     HostPeerLink *link() const { return m_link.get(); }
 
+    // File transfer, file browser and chat of this session. The browser (and
+    // its transfers) talks through transferLink(); the parser's routes hand
+    // it the file messages and the chat messages to chatInbox().
+    TransferLink *transferLink() const { return m_transferLink.get(); }
+    FileSysController *fileSys() const { return m_fileSys.get(); }
+    ChatInbox *chatInbox() const { return m_chatInbox.get(); }
+    // The remote peer's ID: the remote computer's idRemote, else the ID the
+    // session was opened with.
+    QString remotePeerId() const;
+    // The local ID the session was opened under.
+    QString localPeerId() const { return m_localPeer; }
+
 Q_SIGNALS:
     // UI requests the shell carries out.
     void trayIconRequested(const QString &assetPath);
@@ -179,6 +194,9 @@ private:
     void _captureFirstLocalFrame();
     QCoro::Task<QStringList> displayList();
     void recordLocalMids(const QString &sdp);
+    // host_routes.cpp
+    void initRoutes();
+    void openRoutes(const QString &remoteId, const QString &localId);
 
     std::unique_ptr<HostPeerLink> m_link;
     Observable<int> m_screenWidth{0};
@@ -195,4 +213,9 @@ private:
     bool m_answering = false;
     QStringList m_localMids;
     WakeLock m_wakeLock;
+    QString m_remotePeer;
+    QString m_localPeer;
+    std::unique_ptr<TransferLink> m_transferLink;
+    std::unique_ptr<FileSysController> m_fileSys;
+    std::unique_ptr<ChatInbox> m_chatInbox;
 };
