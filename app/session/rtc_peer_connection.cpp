@@ -653,8 +653,11 @@ GstElement *PeerConnection::buildCapture(const ScreenSource &source, const Video
     c = scaledCaps(source, encoding.scaleResolutionDownBy);
     g_object_set(scaleCaps, "caps", c, nullptr);
     gst_caps_unref(c);
+    // One encoder thread: libvpx's row threads wait on each other, and on a
+    // busy machine a descheduled thread stalls the frame (1080p frames took
+    // 60-450 ms with two threads on a loaded machine, 14 ms median with one).
     g_object_set(enc, "deadline", gint64(1), "cpu-used", 8, "lag-in-frames", 0, "target-bitrate",
-                 encoding.maxBitrate, "threads", 2, "keyframe-max-dist", 300, "min-quantizer", 4,
+                 encoding.maxBitrate, "threads", 1, "keyframe-max-dist", 300, "min-quantizer", 4,
                  "max-quantizer", 56, "undershoot", 95, "buffer-size", 1000, "buffer-initial-size", 500,
                  "buffer-optimal-size", 600, nullptr);
     gst_util_set_object_arg(G_OBJECT(enc), "end-usage", "cbr");
