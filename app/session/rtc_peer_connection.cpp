@@ -872,9 +872,10 @@ void PeerConnection::onIncomingPad(GstPad *pad)
         gst_object_unref(sp);
         return;
     }
+    // One decoder thread, for the same reason as on the encoder side.
     GstElement *bin = gst_parse_bin_from_description(
         "queue max-size-buffers=0 max-size-time=0 max-size-bytes=0 ! rtpvp8depay request-keyframe=true "
-        "wait-for-keyframe=true name=depay ! vp8dec name=dec threads=2 qos=false ! videoconvert qos=false ! "
+        "wait-for-keyframe=true name=depay ! vp8dec name=dec threads=1 qos=false ! videoconvert qos=false ! "
         "video/x-raw,format=BGRx ! appsink name=sink sync=false max-buffers=2 drop=true",
         TRUE, nullptr);
     if (!bin)
