@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QRegularExpression>
 
 #include <QApplication>
 #include <QImage>
@@ -65,7 +66,7 @@ private Q_SLOTS:
         QString found;
         QTRY_VERIFY_WITH_TIMEOUT(
             !(found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                       QStringLiteral("^Talvion Remote Desktop$")}).trimmed()).isEmpty(),
+                                                       QStringLiteral("^Talvion Remote( Desktop| [0-9.]+)$")}).trimmed()).isEmpty(),
             30000);
         m_window = found.split(QLatin1Char('\n')).first().toULong();
         QVERIFY(m_window);
@@ -80,7 +81,10 @@ private Q_SLOTS:
         if (name)
             XFree(name);
         XCloseDisplay(dpy);
-        QCOMPARE(title, QStringLiteral("Talvion Remote Desktop"));
+        // The application title, or "Talvion Remote <version>" once the
+        // connect controller knows the package version.
+        QVERIFY2(QRegularExpression(QStringLiteral("^Talvion Remote( Desktop| [0-9.]+)$")).match(title).hasMatch(),
+                 qPrintable(title));
         QCOMPARE(attrs.width, 800);
         QCOMPARE(attrs.height, 600);
         QCOMPARE(attrs.map_state, IsViewable);
