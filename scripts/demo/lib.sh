@@ -41,11 +41,10 @@ demo_prepare_dir() {
 
 # demo_wait SECONDS CMD...: runs CMD every half second until it succeeds.
 demo_wait() {
-  local limit=$(( $1 * 2 )) n=0
+  local deadline=$((SECONDS + $1))
   shift
   until "$@"; do
-    n=$((n + 1))
-    [ "$n" -ge "$limit" ] && return 1
+    [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.5
   done
 }
@@ -107,7 +106,8 @@ EOF
 # per-home file store (no session bus), the interface speaks English.
 demo_app() {
   mkdir -p "$1"
-  env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM LANG=en_US.UTF-8 LANGUAGE=en \
+  # A bus address that leads nowhere: no keyring prompt, no autolaunched bus.
+  env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS="unix:path=$1/no-bus" LANG=en_US.UTF-8 LANGUAGE=en \
     TALVION_HOME="$1" TALVION_CONFIG="$DEMO_CONFIG" DISPLAY="$2" \
     "$bin/talvion-remote" >"$3" 2>&1 &
   DEMO_PIDS+=($!)
