@@ -27,6 +27,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+// The theme sets fonts in pixels (pointSize() is -1 then): grow whichever is set.
+static void enlargeFont(QFont &f, int points)
+{
+    if (f.pixelSize() > 0)
+        f.setPixelSize(f.pixelSize() + points * 4 / 3);
+    else
+        f.setPointSizeF(qMax(1.0, f.pointSizeF()) + points);
+}
+
 namespace {
 const QString kOrange = QStringLiteral("#FF5F15");
 const QString kGrey = QStringLiteral("#9E9E9E");
@@ -274,7 +283,7 @@ ConnectPage::ConnectPage(ConnectController *controller, QWidget *parent) : QWidg
     m_idValue->setObjectName(QStringLiteral("yourIdValue"));
     m_idValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont big = m_idValue->font();
-    big.setPointSize(big.pointSize() + 8);
+    enlargeFont(big, 8);
     big.setBold(true);
     m_idValue->setFont(big);
     m_passwordCaption = new QLabel(l10n.passwordText().toUpper(), m_card);
@@ -345,7 +354,7 @@ ConnectPage::ConnectPage(ConnectController *controller, QWidget *parent) : QWidg
     auto *formTitle = new QLabel(l10n.controlremotecomputer(), this);
     QFont tf = formTitle->font();
     tf.setBold(true);
-    tf.setPointSize(tf.pointSize() + 2);
+    enlargeFont(tf, 2);
     formTitle->setFont(tf);
     right->addWidget(formTitle);
     m_id = new QLineEdit(this);

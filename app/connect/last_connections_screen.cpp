@@ -41,7 +41,10 @@ ConnectionCard::ConnectionCard(const QVariantMap &record, QWidget *parent) : QWi
     auto *idLabel = new QLabel(connectutil::formatRemoteId(m_id), this);
     QFont f = idLabel->font();
     f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
+    if (f.pixelSize() > 0)
+        f.setPixelSize(f.pixelSize() + 3);
+    else
+        f.setPointSizeF(qMax(1.0, f.pointSizeF()) + 2);
     idLabel->setFont(f);
     top->addWidget(idLabel, 1);
     m_menu = new QToolButton(this);
