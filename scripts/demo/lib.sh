@@ -127,7 +127,18 @@ demo_read_credentials() {
   # The captions stand over their values: "YOUR ID" / "123 456 789", "PASSWORD" / "123456".
   DEMO_ID=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
   DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {i=1; next} i && toupper($0) ~ /^ *PASSWORD/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
-  [[ "$DEMO_ID" =~ ^[0-9]{6,}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]
+  if [[ "$DEMO_ID" =~ ^[0-9]{6,}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]; then
+    return 0
+  fi
+  # White digits on the orange card: read them again from a copy where only
+  # near-white text is kept (dark on light); the ID is "ddd ddd ddd", the
+  # password the next line of six digits.
+  "$bin/talvion-e2e-desk" invert "$shot" "$2/host-ocr-inv.png" || return 1
+  text=$(tesseract "$2/host-ocr-inv.png" - 2>/dev/null) || return 1
+  printf '%s\n' "$text" >>"$2/host-ocr.txt"
+  DEMO_ID=$(printf '%s\n' "$text" | awk '/^ *[0-9][0-9][0-9] [0-9][0-9][0-9] [0-9][0-9][0-9] *$/ {gsub(/[^0-9]/, ""); print; exit}')
+  DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'f && /^ *[0-9][0-9][0-9][0-9][0-9][0-9] *$/ {gsub(/[^0-9]/, ""); print; exit} /^ *[0-9][0-9][0-9] [0-9][0-9][0-9] [0-9][0-9][0-9] *$/ {f=1}')
+  [[ "$DEMO_ID" =~ ^[0-9]{9}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]
 }
 
 # demo_find_words DISPLAY DIR "W1 W2 ...": where a run of words stands on the

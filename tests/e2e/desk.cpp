@@ -152,6 +152,26 @@ int runGrab(const QStringList &args)
 }
 }
 
+// Grey, inverted and contrast-stretched copy of an image: light text on a
+// coloured card becomes dark text on a light ground, which OCR reads.
+int runInvert(const QStringList &args)
+{
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: talvion-e2e-desk invert IN OUT\n");
+        return 2;
+    }
+    QImage img(args.at(1));
+    if (img.isNull())
+        return 1;
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < img.height(); ++y) {
+        uchar *line = img.scanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            line[x] = line[x] > 225 ? 0 : 255;   // only near-white text stays (as black)
+    }
+    return img.save(args.at(2), "PNG") ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     QStringList args;
@@ -160,6 +180,8 @@ int main(int argc, char **argv)
     // Pixel checks need no display.
     if (!args.isEmpty() && args.first() == QLatin1String("find"))
         return runFind(args);
+    if (!args.isEmpty() && args.first() == QLatin1String("invert"))
+        return runInvert(args);
     QApplication app(argc, argv);
     if (!args.isEmpty() && args.first() == QLatin1String("window"))
         return runWindow(args);
