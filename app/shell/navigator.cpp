@@ -50,19 +50,19 @@ QWidget *Navigator::pushPlain(const QString &route, const QVariantMap &args)
 
 QWidget *Navigator::open(const QString &requested, const QVariantMap &args, Mode mode, bool plain)
 {
-    const RouteSpec *spec = RouteTable::find(requested);
-    if (!spec || (plain && !spec->plainRoute)) {
+    const RouteEntry *entry = RouteTable::find(requested);
+    if (!entry || (plain && !entry->plainRoute)) {
         appLog().w(QStringLiteral("Unknown route ") + requested);
         return nullptr;
     }
     QString route = requested;
     QVariantMap pageArgs = args;
-    Transition transition = plain ? Transition::None : spec->transition;
-    if (!plain && spec->guarded) {
+    Transition transition = plain ? Transition::None : entry->transition;
+    if (!plain && entry->guarded) {
         if (std::optional<QString> to = m_middleware.redirect(route)) {
             route = *to;
-            spec = RouteTable::find(route);
-            transition = spec ? spec->transition : Transition::Fade;
+            entry = RouteTable::find(route);
+            transition = entry ? entry->transition : Transition::Fade;
         }
         pageArgs = m_middleware.onPageCalled(route, args);
     }

@@ -12,9 +12,9 @@ QHash<QString, ScreenBuilder> &builders()
 }
 }
 
-const QList<RouteSpec> &RouteTable::routes()
+const QList<RouteEntry> &RouteTable::routes()
 {
-    static const QList<RouteSpec> r{
+    static const QList<RouteEntry> r{
         {Routes::splash, Transition::SlideUp, false, false},
         {Routes::connect, Transition::None, false, true},
         {Routes::connectionList, Transition::None, true, true},
@@ -25,9 +25,9 @@ const QList<RouteSpec> &RouteTable::routes()
     return r;
 }
 
-const RouteSpec *RouteTable::find(const QString &name)
+const RouteEntry *RouteTable::find(const QString &name)
 {
-    for (const RouteSpec &r : routes())
+    for (const RouteEntry &r : routes())
         if (r.name == name)
             return &r;
     return nullptr;

@@ -24,7 +24,7 @@ inline const QString profile = QStringLiteral("/profile");
 // for guarded routes, "user" and "page").
 using ScreenBuilder = std::function<QWidget *(const QVariantMap &args)>;
 
-struct RouteSpec {
+struct RouteEntry {
     QString name;
     Transition transition = Transition::Fade;
     bool guarded = false;   // goes through GlobalMiddleware
@@ -33,8 +33,8 @@ struct RouteSpec {
 
 class RouteTable {
 public:
-    static const QList<RouteSpec> &routes();
-    static const RouteSpec *find(const QString &name);
+    static const QList<RouteEntry> &routes();
+    static const RouteEntry *find(const QString &name);
     // Screens register their builder here; a route without one shows a placeholder page.
     static void setBuilder(const QString &name, ScreenBuilder builder);
     static ScreenBuilder builder(const QString &name);
