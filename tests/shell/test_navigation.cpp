@@ -50,7 +50,7 @@ private Q_SLOTS:
                             {Routes::connectionList, Transition::None, true}, {Routes::login, Transition::SlideUp, false},
                             {Routes::lastConnections, Transition::None, false}, {Routes::profile, Transition::None, false}};
         for (const Row &r : rows) {
-            const RouteSpec *s = RouteTable::find(r.name);
+            const RouteEntry *s = RouteTable::find(r.name);
             QVERIFY2(s, qPrintable(r.name));
             QCOMPARE(s->transition, r.t);
             QCOMPARE(s->guarded, r.guarded);
