@@ -102,9 +102,16 @@ bool ViewerInput::map(QPointF pos, std::optional<QSizeF> area, bool recomputeOff
         m_offY = std::max(0.0, (m_viewH - m_fittedH) / 2);
         m_offX = std::max(0.0, (m_viewW - m_fittedW) / 2);
     }
+    return toRemote(pos);
+}
+
+bool ViewerInput::toRemote(QPointF pos)
+{
+    const int W = m_remote.width ? m_remote.width() : 0;
+    const int H = m_remote.height ? m_remote.height() : 0;
     const double dw = std::min(m_fittedW, m_viewW);
     const double dh = std::min(m_fittedH, m_viewH);
-    if (dw <= 0 || dh <= 0)
+    if (W <= 0 || H <= 0 || dw <= 0 || dh <= 0)
         return false;
     const QPointF q = pictureTransform.inverted().map(pos);
     m_x = roundAway((q.x() - m_offX) * W / dw);
@@ -164,18 +171,9 @@ void ViewerInput::onLongPressEnd()
 
 void ViewerInput::rightClick(std::optional<QPointF> pos)
 {
-    if (pos) {
-        // Keeps the stored view, fitted sizes and offsets.
-        const int W = m_remote.width ? m_remote.width() : 0;
-        const int H = m_remote.height ? m_remote.height() : 0;
-        const double dw = std::min(m_fittedW, m_viewW);
-        const double dh = std::min(m_fittedH, m_viewH);
-        if (W <= 0 || H <= 0 || dw <= 0 || dh <= 0)
-            return;
-        const QPointF q = pictureTransform.inverted().map(*pos);
-        m_x = roundAway((q.x() - m_offX) * W / dw);
-        m_y = roundAway((q.y() - m_offY) * H / dh);
-    }
+    // Keeps the stored view, fitted sizes and offsets.
+    if (pos && !toRemote(*pos))
+        return;
     send(QStringLiteral("3|Mouse|Down|") + coords() + QStringLiteral("Right|"));
     send(QStringLiteral("3|Mouse|Up|") + coords() + QStringLiteral("Right|"));
 }

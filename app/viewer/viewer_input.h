@@ -106,6 +106,8 @@ public:
 
 private:
     bool map(QPointF pos, std::optional<QSizeF> area, bool recomputeOffsets);
+    // Remote coordinates of a local position with the stored view, fit and offsets.
+    bool toRemote(QPointF pos);
     void send(const QString &m) const;
     void pcKey(const ViewerKeyEvent &e, int k);
     QString coords() const;
