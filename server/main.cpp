@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSocketNotifier>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QTextStream>
 #include <QThreadPool>
 
@@ -246,19 +244,9 @@ int cmdServe(const Args &a, QCoreApplication &app)
         if (!cf.open(QIODevice::ReadOnly) || !kf.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read the TLS certificate or key (%1, %2); run init or set tls_certificate/tls_key")
                             .arg(cfg.tlsCertificate, cfg.tlsKey));
-        const QList<QSslCertificate> chain = QSslCertificate::fromData(cf.readAll(), QSsl::Pem);
-        const QByteArray keyPem = kf.readAll();
-        QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
-        if (key.isNull())
-            key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
-        if (chain.isEmpty() || key.isNull())
-            return fail(QStringLiteral("the TLS certificate or key could not be parsed"));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificateChain(chain);
-        tls.setPrivateKey(key);
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        tls.setProtocol(QSsl::TlsV1_2OrLater);
-        listener.setTls(tls);
+        QString tlsError;
+        if (!listener.setTls(cfg.tlsCertificate, cfg.tlsKey, &tlsError))
+            return fail(QStringLiteral("the TLS certificate or key could not be used: %1").arg(tlsError));
     }
     listener.setListenBacklogSize(4096);
     if (!listener.listen(addr, port))

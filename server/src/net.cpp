@@ -3,12 +3,22 @@
 #include "server_log.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QtEndian>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const char *reasonPhrase(int status)
@@ -57,28 +67,28 @@ HttpResponse HttpResponse::error(int status, const QString &message)
     return json(status, o);
 }
 
-Connection::Connection(QTcpSocket *socket, ConnectionHandler *handler, const NetLimits *limits, QObject *parent)
-    : QObject(parent), m_socket(socket), m_handler(handler), m_limits(limits)
+Connection::Connection(int fd, SSL *ssl, const QHostAddress &peer, ConnectionHandler *handler,
+                       const NetLimits *limits, Listener *parent)
+    : QObject(parent), m_fd(fd), m_ssl(ssl), m_handler(handler), m_limits(limits), m_listener(parent), m_peer(peer)
 {
-    m_socket->setParent(this);
-    m_peer = m_socket->peerAddress();
     if (m_peer.protocol() == QAbstractSocket::IPv6Protocol) {
         bool ok = false;
         const QHostAddress v4(m_peer.toIPv4Address(&ok));
         if (ok)
             m_peer = v4;
     }
+    m_handshakeDone = m_ssl == nullptr;
     m_activity.start();
     m_since.start();
-    connect(m_socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &Connection::finish);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
-            finish();
-    });
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    if (m_ssl)
+        SSL_free(m_ssl);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 QString Connection::peerText() const { return m_peer.toString(); }
 
@@ -86,7 +96,7 @@ bool Connection::expired() const
 {
     switch (m_state) {
     case State::Http:
-        if (m_requestStarted || m_in.size() > 0)
+        if (!m_handshakeDone || m_requestStarted || m_in.size() > 0)
             return m_since.elapsed() > m_limits->requestTimeoutMs;
         return m_activity.elapsed() > m_limits->httpIdleMs;
     case State::Busy:
@@ -105,7 +115,7 @@ void Connection::abort()
 {
     if (m_state == State::Closed)
         return;
-    m_socket->abort();
+    m_out.clear();
     finish();
 }
 
@@ -115,27 +125,185 @@ void Connection::finish()
         return;
     const bool wasWs = m_state == State::WebSocket || (m_state == State::Closing && session);
     m_state = State::Closed;
+    if (m_fd >= 0) {
+        ::epoll_ctl(m_listener->m_epoll, EPOLL_CTL_DEL, m_fd, nullptr);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_ssl) {
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
+    m_in.clear();
+    m_out.clear();
+    m_fragments.clear();
     if (wasWs || session)
         m_handler->closed(this);
     deleteLater();
 }
 
-void Connection::onReadyRead()
+void Connection::onEvents(quint32 events)
 {
     if (m_state == State::Closed)
         return;
-    m_activity.restart();
-    if (m_state == State::Http && m_in.isEmpty() && !m_requestStarted) {
-        m_requestStarted = true;
-        m_since.restart();
+    if (!m_handshakeDone && !handshake())
+        return;
+    // Edge triggered: drain what is readable, then push what is pending.
+    if (m_ssl || (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+        readInput(events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR));
+    if (m_state != State::Closed && !m_out.isEmpty())
+        flush();
+}
+
+bool Connection::handshake()
+{
+    ERR_clear_error();
+    const int r = SSL_do_handshake(m_ssl);
+    if (r == 1) {
+        m_handshakeDone = true;
+        return true;
     }
-    m_in += m_socket->readAll();
+    const int e = SSL_get_error(m_ssl, r);
+    if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
+        ERR_clear_error();
+        abort(); // failed handshakes end quietly, as before
+    }
+    return false;
+}
+
+void Connection::readInput(bool toEnd)
+{
+    static char buf[64 * 1024];
+    bool eof = false;
+    while (m_state != State::Closed) {
+        qsizetype n;
+        if (m_ssl) {
+            ERR_clear_error();
+            const int r = SSL_read(m_ssl, buf, 16 * 1024);
+            if (r > 0) {
+                n = r;
+            } else {
+                const int e = SSL_get_error(m_ssl, r);
+                if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE)
+                    break;
+                ERR_clear_error();
+                eof = true; // close_notify, reset or protocol error
+                break;
+            }
+        } else {
+            n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n == 0) {
+                eof = true;
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    eof = true;
+                break;
+            }
+        }
+        m_activity.restart();
+        if (m_state == State::Closing && !m_wasWebSocket)
+            continue; // an answered "Connection: close" request: discard
+        if (m_state == State::Http && m_in.isEmpty() && !m_requestStarted) {
+            m_requestStarted = true;
+            m_since.restart();
+        }
+        m_in.append(buf, n);
+        processInput();
+        // A short plain read emptied the socket; new data raises a new edge.
+        if (!m_ssl && !toEnd && n < qsizetype(sizeof buf))
+            break;
+    }
+    if (eof && m_state != State::Closed)
+        finish();
+}
+
+void Connection::processInput()
+{
     if (m_state == State::Http)
         processHttp();
     else if (m_state == State::WebSocket || m_state == State::Closing)
         processWs();
     else if (m_in.size() > m_limits->maxHeaderBytes + m_limits->maxBodyBytes)
         abort(); // pipelining far ahead of a pending answer
+    if (m_in.isEmpty())
+        m_in.clear(); // give the buffer back between messages
+}
+
+void Connection::writeRaw(const char *data, qsizetype size)
+{
+    if (m_state == State::Closed || m_writeShut || size <= 0)
+        return;
+    const bool idle = m_out.isEmpty();
+    m_out.append(data, size);
+    if (idle && m_handshakeDone)
+        flush();
+}
+
+void Connection::flush()
+{
+    while (!m_out.isEmpty() && m_state != State::Closed) {
+        qsizetype n;
+        if (m_ssl) {
+            const int len = m_sslRetryLen ? m_sslRetryLen : int(std::min<qsizetype>(m_out.size(), 16 * 1024));
+            ERR_clear_error();
+            const int r = SSL_write(m_ssl, m_out.constData(), len);
+            if (r <= 0) {
+                const int e = SSL_get_error(m_ssl, r);
+                if (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) {
+                    m_sslRetryLen = len;
+                    return;
+                }
+                ERR_clear_error();
+                finish();
+                return;
+            }
+            m_sslRetryLen = 0;
+            n = r;
+        } else {
+            n = ::send(m_fd, m_out.constData(), size_t(m_out.size()), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    return; // EPOLLOUT edge resumes
+                finish();
+                return;
+            }
+        }
+        if (n >= m_out.size())
+            m_out.clear();
+        else
+            m_out.remove(0, n);
+    }
+    if (m_out.isEmpty() && m_closeWhenFlushed)
+        shutdownWrite();
+}
+
+// Like QAbstractSocket::disconnectFromHost: what is pending goes out first.
+void Connection::disconnectFromHost()
+{
+    m_closeWhenFlushed = true;
+    if (m_out.isEmpty())
+        shutdownWrite();
+}
+
+void Connection::shutdownWrite()
+{
+    if (m_writeShut || m_fd < 0)
+        return;
+    m_writeShut = true;
+    if (m_ssl) {
+        ERR_clear_error();
+        SSL_shutdown(m_ssl); // close_notify, best effort
+        ERR_clear_error();
+    }
+    // The peer sees the end of the stream and closes its side; the read of
+    // that end (or the Closing time-out) releases the socket.
+    ::shutdown(m_fd, SHUT_WR);
 }
 
 void Connection::httpFail(int status, const QString &message)
@@ -243,10 +411,13 @@ void Connection::respond(const HttpResponse &resp)
         out += "Connection: close\r\n";
     out += "\r\n";
     out += resp.body;
-    m_socket->write(out);
+    writeRaw(out.constData(), out.size());
+    if (m_state == State::Closed)
+        return;
     if (!m_keepAlive) {
         m_state = State::Closing;
-        m_socket->disconnectFromHost();
+        m_activity.restart();
+        disconnectFromHost();
         return;
     }
     m_state = State::Http;
@@ -281,9 +452,13 @@ void Connection::upgrade(const HttpRequest &req)
     // send shorter keys than RFC 6455 asks for).
     const QByteArray accept = QCryptographicHash::hash(QByteArray(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"),
                                                        QCryptographicHash::Sha1).toBase64();
-    m_socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                    "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+    const QByteArray head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Accept: " + accept + "\r\n\r\n";
+    writeRaw(head.constData(), head.size());
+    if (m_state == State::Closed)
+        return;
     m_state = State::WebSocket;
+    m_wasWebSocket = true;
     m_activity.restart();
     m_handler->wsOpened(this);
     if (!m_in.isEmpty() && m_state == State::WebSocket)
@@ -375,9 +550,11 @@ void Connection::processWs()
                 QByteArray reply(2, Qt::Uninitialized);
                 qToBigEndian<quint16>(code, reply.data());
                 writeFrame(0x8, reply);
+                if (m_state == State::Closed)
+                    return;
             }
             m_state = State::Closing;
-            m_socket->disconnectFromHost();
+            disconnectFromHost();
             return;
         }
         case 0x9:
@@ -414,8 +591,8 @@ void Connection::writeFrame(quint8 opcode, const QByteArray &payload)
         out.append(b, 8);
     }
     out += payload;
-    m_socket->write(out);
-    if (m_socket->bytesToWrite() > m_limits->maxPendingWrite) {
+    writeRaw(out.constData(), out.size());
+    if (m_state != State::Closed && m_out.size() > m_limits->maxPendingWrite) {
         slog::warn(QStringLiteral("closing slow consumer %1").arg(peerText()));
         abort();
     }
@@ -435,51 +612,122 @@ void Connection::closeWebSocket(quint16 code, const QByteArray &reason)
     qToBigEndian<quint16>(code, payload.data());
     payload += reason.left(120);
     writeFrame(0x8, payload);
+    if (m_state == State::Closed)
+        return;
     m_state = State::Closing;
     m_activity.restart();
-    m_socket->disconnectFromHost();
+    disconnectFromHost();
 }
 
 Listener::Listener(ConnectionHandler *handler, const NetLimits &limits, QObject *parent)
     : QTcpServer(parent), m_handler(handler), m_limits(limits)
 {
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0)
+        qFatal("epoll_create1 failed: %s", strerror(errno));
+    m_notifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &Listener::dispatch);
     m_sweep.setInterval(2000);
     connect(&m_sweep, &QTimer::timeout, this, &Listener::sweep);
     m_sweep.start();
 }
 
-void Listener::incomingConnection(qintptr fd)
+Listener::~Listener()
 {
+    // Connections are children; they close their descriptors themselves.
+    qDeleteAll(findChildren<Connection *>(QString(), Qt::FindDirectChildrenOnly));
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    if (m_ctx)
+        SSL_CTX_free(m_ctx);
+}
+
+bool Listener::setTls(const QString &certificateFile, const QString &keyFile, QString *error)
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    auto failWith = [&](const QString &what) {
+        unsigned long e = ERR_get_error();
+        char text[256] = {};
+        if (e)
+            ERR_error_string_n(e, text, sizeof text);
+        ERR_clear_error();
+        *error = e ? QStringLiteral("%1: %2").arg(what, QString::fromLatin1(text)) : what;
+        if (ctx)
+            SSL_CTX_free(ctx);
+        return false;
+    };
+    if (!ctx)
+        return failWith(QStringLiteral("cannot create the TLS context"));
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+    if (SSL_CTX_use_certificate_chain_file(ctx, QFile::encodeName(certificateFile).constData()) != 1)
+        return failWith(QStringLiteral("cannot use the TLS certificate %1").arg(certificateFile));
+    if (SSL_CTX_use_PrivateKey_file(ctx, QFile::encodeName(keyFile).constData(), SSL_FILETYPE_PEM) != 1)
+        return failWith(QStringLiteral("cannot use the TLS key %1").arg(keyFile));
+    if (SSL_CTX_check_private_key(ctx) != 1)
+        return failWith(QStringLiteral("the TLS key does not match the certificate"));
+    if (m_ctx)
+        SSL_CTX_free(m_ctx);
+    m_ctx = ctx;
+    return true;
+}
+
+void Listener::incomingConnection(qintptr descriptor)
+{
+    const int fd = int(descriptor);
     if (m_count >= m_max) {
-        QTcpSocket s;
-        s.setSocketDescriptor(fd);
-        s.abort();
+        ::close(fd);
         slog::warn(QStringLiteral("connection refused: limit of %1 reached").arg(m_max));
         return;
     }
-    QTcpSocket *socket;
-    if (m_useTls) {
-        auto *ssl = new QSslSocket;
-        if (!ssl->setSocketDescriptor(fd)) {
-            delete ssl;
-            return;
-        }
-        ssl->setSslConfiguration(m_tls);
-        connect(ssl, &QSslSocket::sslErrors, ssl, [ssl](const QList<QSslError> &) { ssl->abort(); });
-        ssl->startServerEncryption();
-        socket = ssl;
-    } else {
-        socket = new QTcpSocket;
-        if (!socket->setSocketDescriptor(fd)) {
-            delete socket;
-            return;
-        }
+    sockaddr_storage sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
+        ::close(fd);
+        return;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     // Small frames go out at once (no Nagle delay on relayed messages).
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto *c = new Connection(socket, m_handler, &m_limits, this);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    SSL *ssl = nullptr;
+    if (m_ctx) {
+        ssl = SSL_new(m_ctx);
+        if (!ssl || SSL_set_fd(ssl, fd) != 1) {
+            if (ssl)
+                SSL_free(ssl);
+            ERR_clear_error();
+            ::close(fd);
+            return;
+        }
+        SSL_set_accept_state(ssl);
+    }
+    auto *c = new Connection(fd, ssl, QHostAddress(reinterpret_cast<const sockaddr *>(&sa)), m_handler, &m_limits, this);
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+    ev.data.ptr = c;
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        slog::warn(QStringLiteral("cannot watch a client socket: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        delete c;
+        return;
+    }
     ++m_count;
     connect(c, &QObject::destroyed, this, [this] { --m_count; });
+}
+
+void Listener::dispatch()
+{
+    // Connections finished here are deleted later (deleteLater), so every
+    // pointer of this batch stays valid until the loop below is done.
+    epoll_event events[256];
+    const int n = ::epoll_wait(m_epoll, events, 256, 0);
+    for (int i = 0; i < n; ++i)
+        static_cast<Connection *>(events[i].data.ptr)->onEvents(events[i].events);
 }
 
 void Listener::sweep()

@@ -7,13 +7,15 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSslConfiguration>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
 
-class QTcpSocket;
 class Connection;
+class Listener;
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
 
 struct HttpRequest {
     QByteArray method;
@@ -57,11 +59,14 @@ struct NetLimits {
 };
 
 // One client socket: HTTP/1.1 requests until it upgrades to a WebSocket on
-// "/socket/websocket". Framing is done here (server role, RFC 6455).
+// "/socket/websocket". Framing is done here (server role, RFC 6455). The
+// socket is non-blocking and driven by the listener's epoll set (edge
+// triggered); TLS, when on, is OpenSSL over the same descriptor.
 class Connection : public QObject {
     Q_OBJECT
 public:
-    Connection(QTcpSocket *socket, ConnectionHandler *handler, const NetLimits *limits, QObject *parent);
+    Connection(int fd, SSL *ssl, const QHostAddress &peer, ConnectionHandler *handler, const NetLimits *limits,
+               Listener *parent);
     ~Connection() override;
 
     void respond(const HttpResponse &resp);
@@ -79,35 +84,55 @@ public:
     void *session = nullptr;
 
 private:
+    friend class Listener;
     enum class State { Http, Busy, WebSocket, Closing, Closed };
-    void onReadyRead();
+    void onEvents(quint32 events);
+    bool handshake();
+    void readInput(bool toEnd);
+    void processInput();
     void processHttp();
     void processWs();
     void upgrade(const HttpRequest &req);
     void writeFrame(quint8 opcode, const QByteArray &payload);
+    void writeRaw(const char *data, qsizetype size);
+    void flush();
+    void disconnectFromHost();
+    void shutdownWrite();
     void httpFail(int status, const QString &message);
     void finish();
 
-    QTcpSocket *m_socket;
+    int m_fd;
+    SSL *m_ssl;
     ConnectionHandler *m_handler;
     const NetLimits *m_limits;
+    Listener *m_listener;
     QHostAddress m_peer;
     QByteArray m_in;
+    QByteArray m_out;        // not yet accepted by the kernel (or by TLS)
     QByteArray m_fragments;
+    int m_sslRetryLen = 0;   // length of an SSL_write that must be repeated
     quint8 m_fragOpcode = 0;
     State m_state = State::Http;
     bool m_keepAlive = true;
     bool m_requestStarted = false;
+    bool m_handshakeDone = false;
+    bool m_closeWhenFlushed = false;
+    bool m_writeShut = false;
+    bool m_wasWebSocket = false;
     QElapsedTimer m_activity; // last byte received
-    QElapsedTimer m_since;    // start of the current request
+    QElapsedTimer m_since;    // start of the current request (or of the TLS handshake)
 };
 
-// The listening socket (TLS unless plain loopback was asked for).
+// The listening socket (TLS unless plain loopback was asked for). Accepted
+// sockets are watched by one epoll set, so the Qt event loop polls a handful
+// of descriptors whatever the number of clients.
 class Listener : public QTcpServer {
     Q_OBJECT
 public:
     Listener(ConnectionHandler *handler, const NetLimits &limits, QObject *parent = nullptr);
-    void setTls(const QSslConfiguration &conf) { m_tls = conf; m_useTls = true; }
+    ~Listener() override;
+    // PEM certificate chain and private key; false with *error on failure.
+    bool setTls(const QString &certificateFile, const QString &keyFile, QString *error);
     void setMaxConnections(int n) { m_max = n; }
     int connectionCount() const { return m_count; }
 
@@ -115,11 +140,14 @@ protected:
     void incomingConnection(qintptr fd) override;
 
 private:
+    friend class Connection;
+    void dispatch();
     void sweep();
     ConnectionHandler *m_handler;
     NetLimits m_limits;
-    QSslConfiguration m_tls;
-    bool m_useTls = false;
+    SSL_CTX *m_ctx = nullptr;
+    int m_epoll = -1;
+    QSocketNotifier *m_notifier = nullptr;
     int m_max = 20000;
     int m_count = 0;
     QTimer m_sweep;

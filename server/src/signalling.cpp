@@ -115,7 +115,8 @@ bool ControlServer::passwordMatches(const PeerSession *host, const QString &give
 void ControlServer::wsOpened(Connection *c)
 {
     c->session = new PeerSession;
-    slog::debug(QStringLiteral("socket open addr=%1").arg(c->peerText()));
+    if (slog::verbose())
+        slog::debug(QStringLiteral("socket open addr=%1").arg(c->peerText()));
 }
 
 void ControlServer::closed(Connection *c)
@@ -139,7 +140,8 @@ void ControlServer::wsText(Connection *c, const QByteArray &text)
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
     if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-        slog::debug(QStringLiteral("ignored non-JSON frame from %1").arg(s->id.isEmpty() ? c->peerText() : s->id));
+        if (slog::verbose())
+            slog::debug(QStringLiteral("ignored non-JSON frame from %1").arg(s->id.isEmpty() ? c->peerText() : s->id));
         return;
     }
     const QJsonObject m = doc.object();
@@ -164,7 +166,7 @@ void ControlServer::wsText(Connection *c, const QByteArray &text)
         handleAddToBook(c, s, m);
     else if (msg == QLatin1String("remfrombook"))
         handleRemFromBook(c, s, m);
-    else
+    else if (slog::verbose())
         slog::debug(QStringLiteral("ignored msg=%1 from id=%2").arg(msg.left(32), s->id));
 }
 
@@ -346,7 +348,8 @@ void ControlServer::handleRelay(Connection *c, PeerSession *s, const QJsonObject
     }
     Connection *target = m_online.value(to);
     if (!target) {
-        slog::debug(QStringLiteral("relay target offline type=%1 from=%2 to=%3").arg(type.left(32), from, to));
+        if (slog::verbose())
+            slog::debug(QStringLiteral("relay target offline type=%1 from=%2 to=%3").arg(type.left(32), from, to));
         c->sendText("IDNOTFOUND");
         return;
     }
@@ -370,7 +373,8 @@ void ControlServer::handleRelay(Connection *c, PeerSession *s, const QJsonObject
     } else if (type != QLatin1String("session_invite")) {
         return notAllowed(QStringLiteral("type not relayed"));
     }
-    slog::debug(QStringLiteral("relay type=%1 from=%2 to=%3").arg(type, from, to));
+    if (slog::verbose())
+        slog::debug(QStringLiteral("relay type=%1 from=%2 to=%3").arg(type, from, to));
     target->sendText(raw);
 }
 
