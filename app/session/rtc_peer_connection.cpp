@@ -6,10 +6,12 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -77,6 +79,9 @@ struct PcShared {
 
     bool firstFrameWanted = false;
     std::function<void(const QImage &)> firstFrameCb;
+    // Remote channels announced by webrtcbin, already listened to, whose
+    // wrapper is not made yet (one reference each).
+    std::vector<GstWebRTCDataChannel *> announced;
 
     template<typename F>
     void post(F &&fn)
@@ -125,10 +130,19 @@ struct PcShared {
     }
     void remoteDataChannel(GstWebRTCDataChannel *ch)
     {
-        if (auto *p = live())
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            auto it = std::find(announced.begin(), announced.end(), ch);
+            if (it == announced.end())
+                return;   // close() released it
+            announced.erase(it);
+        }
+        if (auto *p = live()) {
             p->onRemoteDataChannel(ch);
-        else
+        } else {
+            g_signal_handlers_disconnect_by_data(ch, this);
             gst_object_unref(ch);
+        }
     }
     void channelMessage(GstWebRTCDataChannel *ch, const QByteArray &bytes, bool binary)
     {
@@ -172,16 +186,23 @@ static void onChannelString(GstWebRTCDataChannel *ch, const gchar *str, gpointer
 static void onChannelData(GstWebRTCDataChannel *ch, GBytes *bytes, gpointer data);
 static void onChannelState(GObject *obj, GParamSpec *, gpointer data);
 
-DataChannel::DataChannel(GstWebRTCDataChannel *ch, const std::shared_ptr<PcShared> &shared, QObject *parent)
+static void listenToChannel(GstWebRTCDataChannel *ch, PcShared *sh)
+{
+    g_signal_connect(ch, "on-message-string", G_CALLBACK(onChannelString), sh);
+    g_signal_connect(ch, "on-message-data", G_CALLBACK(onChannelData), sh);
+    g_signal_connect(ch, "notify::ready-state", G_CALLBACK(onChannelState), sh);
+}
+
+DataChannel::DataChannel(GstWebRTCDataChannel *ch, const std::shared_ptr<PcShared> &shared, bool listening,
+                         QObject *parent)
     : QObject(parent), m_ch(ch), m_shared(shared)
 {
     gchar *label = nullptr;
     g_object_get(ch, "label", &label, nullptr);
     m_label = QString::fromUtf8(label);
     g_free(label);
-    g_signal_connect(ch, "on-message-string", G_CALLBACK(onChannelString), m_shared.get());
-    g_signal_connect(ch, "on-message-data", G_CALLBACK(onChannelData), m_shared.get());
-    g_signal_connect(ch, "notify::ready-state", G_CALLBACK(onChannelState), m_shared.get());
+    if (!listening)
+        listenToChannel(ch, m_shared.get());
 }
 
 DataChannel::~DataChannel()
@@ -342,9 +363,19 @@ static void onPadAdded(GstElement *, GstPad *pad, gpointer data)
 
 static void onDataChannelSignal(GstElement *, GstWebRTCDataChannel *ch, gpointer data)
 {
+    // webrtcbin announces a remote channel on the task thread that then
+    // delivers its messages, and the remote end may send as soon as its side
+    // is open: listen here, before returning, or the first messages are
+    // emitted to nobody. They are posted after the announcement, so the
+    // wrapper exists on the connection's thread when they get there.
     auto *sh = static_cast<PcShared *>(data);
+    std::lock_guard<std::mutex> lock(sh->mu);
+    if (!sh->pc)
+        return;
     gst_object_ref(ch);
-    sh->post([sh, ch] { sh->remoteDataChannel(ch); });
+    listenToChannel(ch, sh);
+    sh->announced.push_back(ch);
+    QMetaObject::invokeMethod(sh->pc, [sh, ch] { sh->remoteDataChannel(ch); }, Qt::QueuedConnection);
 }
 
 static GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data)
@@ -523,14 +554,14 @@ DataChannel *PeerConnection::createDataChannel(const QString &label, bool ordere
     gst_structure_free(opts);
     if (!ch)
         return nullptr;
-    auto *dc = new DataChannel(ch, m_shared, this);
+    auto *dc = new DataChannel(ch, m_shared, false, this);
     m_localChannels.append(dc);
     return dc;
 }
 
 void PeerConnection::onRemoteDataChannel(GstWebRTCDataChannel *ch)
 {
-    auto *dc = new DataChannel(ch, m_shared, this);   // takes the reference
+    auto *dc = new DataChannel(ch, m_shared, true, this);   // takes the reference
     m_remoteChannels.append(dc);
     Q_EMIT dataChannel(dc);
 }
@@ -1310,10 +1341,16 @@ void PeerConnection::close()
         return;
     m_closed = true;
     m_adaptTimer.stop();
+    std::vector<GstWebRTCDataChannel *> announced;
     {
         std::lock_guard<std::mutex> lock(m_shared->mu);
         m_shared->pc = nullptr;
         m_shared->firstFrameCb = nullptr;
+        announced.swap(m_shared->announced);
+    }
+    for (GstWebRTCDataChannel *ch : announced) {
+        g_signal_handlers_disconnect_by_data(ch, m_shared.get());
+        gst_object_unref(ch);
     }
     for (const auto &list : {&m_localChannels, &m_remoteChannels})
         for (const auto &c : *list)

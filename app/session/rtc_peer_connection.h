@@ -38,7 +38,8 @@ Q_SIGNALS:
 private:
     friend class PeerConnection;
     friend struct PcShared;
-    DataChannel(GstWebRTCDataChannel *ch, const std::shared_ptr<PcShared> &shared, QObject *parent);
+    // listening: the message and state handlers are connected already.
+    DataChannel(GstWebRTCDataChannel *ch, const std::shared_ptr<PcShared> &shared, bool listening, QObject *parent);
     void detach();
     GstWebRTCDataChannel *m_ch = nullptr;
     QString m_label;

@@ -273,6 +273,84 @@ private Q_SLOTS:
         QCOMPARE(hostSide->session.data(), before);
     }
 
+    // Each end sends on each of its channels from the very "open" event; every
+    // one of those first messages must arrive (repeated: it is a race).
+    void first_messages_right_after_open_arrive_data()
+    {
+        QTest::addColumn<int>("round");
+        for (int i = 1; i <= 3; ++i)
+            QTest::addRow("round %d", i) << i;
+    }
+
+    void first_messages_right_after_open_arrive()
+    {
+        makePair();
+        sendInit();
+        QVERIFY(QTest::qWaitFor([this] { return hostSide->session && viewerSide->session; }, 20000));
+        QStringList sentHost, sentViewer;
+        for (Host *from : {hostSide.data(), viewerSide.data()}) {
+            QStringList &sent = from == hostSide ? sentHost : sentViewer;
+            const QString who = from == hostSide ? QStringLiteral("host") : QStringLiteral("viewer");
+            QPointer<Session> s = from->session.data();
+            QCOMPARE(s->channels().size(), 3);
+            for (const auto &ch : s->channels()) {
+                // Hooked up well before the connection can be up.
+                QVERIFY(!ch->isOpen());
+                const QString label = ch->label();
+                connect(ch, &rtc::DataChannel::stateChanged, this, [s, label, who, &sent](const QString &state) {
+                    if (state != QLatin1String("open") || !s)
+                        return;
+                    if (label == QLatin1String("DataChannel")) {
+                        sent << QStringLiteral("0|First|") + who + QLatin1Char('|');
+                        s->RTCsendMessage(sent.last());
+                    } else if (label == QLatin1String("DataChannelDE")) {
+                        sent << QStringLiteral("3|First|") + who + QLatin1Char('|');
+                        s->RTCsendMessage(sent.last());
+                    } else {
+                        sent << QStringLiteral("1First") + who;
+                        s->RTCSendFile(sent.last().toUtf8());
+                    }
+                });
+            }
+        }
+        auto arrived = [](const QList<Received> &sink, const QString &text) {
+            for (const Received &r : sink)
+                if (r.data == text.toUtf8())
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return sentHost.size() == 3 && sentViewer.size() == 3; }, 20000));
+        const bool all = QTest::qWaitFor(
+            [&] {
+                for (const QString &t : std::as_const(sentHost))
+                    if (!arrived(atViewer, t))
+                        return false;
+                for (const QString &t : std::as_const(sentViewer))
+                    if (!arrived(atHost, t))
+                        return false;
+                return true;
+            },
+            10000);
+        QStringList missing;
+        for (const QString &t : std::as_const(sentHost))
+            if (!arrived(atViewer, t))
+                missing << t;
+        for (const QString &t : std::as_const(sentViewer))
+            if (!arrived(atHost, t))
+                missing << t;
+        QVERIFY2(all, qPrintable(QStringLiteral("lost: ") + missing.join(QStringLiteral(", "))));
+        // Each arrived on the channel of its category, in its encoding.
+        for (const QList<Received> *sink : {&atHost, &atViewer})
+            for (const Received &r : *sink) {
+                if (r.data.startsWith("0|First|"))
+                    QVERIFY(r.label == QLatin1String("DataChannel") && !r.binary);
+                else if (r.data.startsWith("3|First|"))
+                    QVERIFY(r.label == QLatin1String("DataChannelDE") && r.binary);
+                else if (r.data.startsWith("1First"))
+                    QVERIFY(r.label == QLatin1String("DataChannelFT") && r.binary);
+            }
+    }
+
     void candidate_before_offer_is_queued()
     {
         makePair();
