@@ -75,9 +75,65 @@ QByteArray maskedTextFrame(const QByteArray &payload)
 }
 }
 
+namespace {
+// Complete server frames at the front of buf (removed from it): (opcode, payload).
+QList<QPair<int, QByteArray>> takeServerFrames(QByteArray &buf)
+{
+    QList<QPair<int, QByteArray>> out;
+    for (;;) {
+        if (buf.size() < 2)
+            return out;
+        qint64 len = quint8(buf[1]) & 0x7f;
+        int h = 2;
+        if (len == 126) {
+            if (buf.size() < 4)
+                return out;
+            len = qFromBigEndian<quint16>(buf.constData() + 2);
+            h = 4;
+        } else if (len == 127) {
+            if (buf.size() < 10)
+                return out;
+            len = qint64(qFromBigEndian<quint64>(buf.constData() + 2));
+            h = 10;
+        }
+        if (buf.size() < h + len)
+            return out;
+        out.append({quint8(buf[0]) & 0x0f, buf.mid(h, int(len))});
+        buf.remove(0, h + int(len));
+    }
+}
+}
+
 class TestServerIntegration : public QObject {
     Q_OBJECT
     ServerFixture srv;
+    ServerFixture plainSrv; // --insecure-loopback, started by the first test that needs it
+
+    ServerFixture *serverFor(bool tls)
+    {
+        if (tls)
+            return &srv;
+        if (plainSrv.port == 0 && !plainSrv.start({}, false))
+            return nullptr;
+        return &plainSrv;
+    }
+
+    // A raw client socket, TLS or plain, connected (and encrypted) or null.
+    std::unique_ptr<QSslSocket> rawSocket(ServerFixture *s)
+    {
+        auto sock = std::make_unique<QSslSocket>();
+        sock->setSslConfiguration(s->sslConfig());
+        if (s->tls) {
+            sock->connectToHostEncrypted(QStringLiteral("127.0.0.1"), s->port);
+            if (!sock->waitForEncrypted(10000))
+                return nullptr;
+        } else {
+            sock->connectToHost(QStringLiteral("127.0.0.1"), s->port);
+            if (!sock->waitForConnected(10000))
+                return nullptr;
+        }
+        return sock;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -97,6 +153,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         srv.stop();
+        plainSrv.stop();
     }
 
     void helpDocumentsVerbs()
@@ -614,6 +671,135 @@ private Q_SLOTS:
         QCOMPARE(login.status, 200);
         QCOMPARE(httpCall(pg, "GET", QStringLiteral("/rest/api/groups"), {}, {{"Authorization", "Bearer " + login.json.value(QStringLiteral("access_token")).toString().toLatin1()}}).status, 200);
         pg.stop();
+    }
+
+    void transport_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("tls") << true;
+        QTest::newRow("plain loopback") << false;
+    }
+
+    // The socket layer itself: many sockets at once, messages larger than the
+    // socket buffers, WebSocket pings, pipelined and closing HTTP requests, a
+    // peer that goes away, and bytes that are not what the port speaks.
+    void transport()
+    {
+        QFETCH(bool, tls);
+        ServerFixture *s = serverFor(tls);
+        QVERIFY(s);
+        const int online0 = httpCall(*s, "GET", QStringLiteral("/health")).json.value(QStringLiteral("online")).toInt();
+
+        // 40 clients, logged in, each invites its partner; one big invitation
+        // (over 200 KB) travels with them and arrives byte for byte.
+        const int n = 40;
+        std::vector<std::unique_ptr<SigClient>> clients;
+        for (int i = 0; i < n; ++i) {
+            clients.push_back(std::make_unique<SigClient>());
+            QVERIFY(clients.back()->open(*s));
+        }
+        for (auto &c : clients)
+            QCOMPARE(c->login(newGuid(), QStringLiteral("424242")).value(QStringLiteral("result")).toString(), QStringLiteral("authorized"));
+        QCOMPARE(httpCall(*s, "GET", QStringLiteral("/health")).json.value(QStringLiteral("online")).toInt(), online0 + n);
+        QString big;
+        for (int i = 0; big.size() < 200 * 1024; ++i)
+            big += QString::number(i) + QLatin1Char(',');
+        for (int i = 0; i < n; ++i) {
+            SigClient &from = *clients[size_t(i)];
+            const SigClient &to = *clients[size_t(i ^ 1)];
+            from.send(QJsonObject{{QStringLiteral("msg"), QStringLiteral("message")}, {QStringLiteral("to"), to.id},
+                                  {QStringLiteral("from"), from.id}, {QStringLiteral("type"), QStringLiteral("session_invite")},
+                                  {QStringLiteral("payload"), i == 0 ? big : QStringLiteral("invite %1").arg(i)}});
+        }
+        for (int i = 0; i < n; ++i) {
+            const QString expected = i == 1 ? big : QStringLiteral("invite %1").arg(i ^ 1);
+            const QJsonObject got = QJsonDocument::fromJson(clients[size_t(i)]->waitFor([](const QString &m) {
+                return isType(m, QStringLiteral("session_invite"));
+            }, 10000).toUtf8()).object();
+            QCOMPARE(got.value(QStringLiteral("from")).toString(), clients[size_t(i ^ 1)]->id);
+            QVERIFY2(got.value(QStringLiteral("payload")).toString() == expected, qPrintable(QStringLiteral("client %1").arg(i)));
+        }
+        // WebSocket ping frames are answered.
+        bool ponged = false;
+        connect(clients[0]->ws.get(), &QWebSocket::pong, this, [&](quint64, const QByteArray &payload) { ponged = payload == "hello"; });
+        clients[0]->ws->ping("hello");
+        QVERIFY(QTest::qWaitFor([&] { return ponged; }, 5000));
+        // Peers that leave are offline at once.
+        for (int i = 0; i < n / 2; ++i)
+            clients[size_t(i)]->ws->close();
+        for (int i = n / 2; i < n; ++i)
+            clients[size_t(i)]->ws->abort();
+        QVERIFY(QTest::qWaitFor([&] {
+            return httpCall(*s, "GET", QStringLiteral("/health")).json.value(QStringLiteral("online")).toInt() == online0;
+        }, 10000));
+
+        // A reader that stalls: what the kernel cannot take waits in the
+        // server and follows complete and in order once the reader reads.
+        auto slow = rawSocket(s);
+        QVERIFY(slow);
+        slow->write("GET /socket/websocket HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                    "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        slow->write(maskedTextFrame("{\"msg\":\"login\",\"password_remote\":\"1\",\"device_guid\":\"" + newGuid().toLatin1() + "\"}"));
+        QByteArray sin;
+        QString slowId;
+        QVERIFY(QTest::qWaitFor([&] {
+            slow->waitForReadyRead(100);
+            sin += slow->readAll();
+            const int end = sin.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            QByteArray frames = sin.mid(end + 4);
+            for (const auto &f : takeServerFrames(frames))
+                slowId = QJsonDocument::fromJson(f.second).object().value(QStringLiteral("id_remote")).toString();
+            return !slowId.isEmpty();
+        }, 10000));
+        slow->setReadBufferSize(4096);
+        SigClient sender;
+        QVERIFY(sender.open(*s));
+        QCOMPARE(sender.login(newGuid(), QStringLiteral("1")).value(QStringLiteral("result")).toString(), QStringLiteral("authorized"));
+        const int chunks = 40;
+        const QString filler(100 * 1024, QLatin1Char('z'));
+        for (int i = 0; i < chunks; ++i)
+            sender.send(QJsonObject{{QStringLiteral("msg"), QStringLiteral("message")}, {QStringLiteral("to"), slowId},
+                                    {QStringLiteral("from"), sender.id}, {QStringLiteral("type"), QStringLiteral("session_invite")},
+                                    {QStringLiteral("payload"), QString(QString::number(i) + QLatin1Char(':') + filler)}});
+        QTest::qWait(1500);
+        slow->setReadBufferSize(0);
+        QByteArray frames;
+        QList<int> order;
+        QVERIFY(QTest::qWaitFor([&] {
+            slow->waitForReadyRead(100);
+            frames += slow->readAll();
+            for (const auto &f : takeServerFrames(frames)) {
+                const QString payload = QJsonDocument::fromJson(f.second).object().value(QStringLiteral("payload")).toString();
+                if (payload.endsWith(filler))
+                    order << payload.section(QLatin1Char(':'), 0, 0).toInt();
+            }
+            return order.size() == chunks;
+        }, 20000));
+        for (int i = 0; i < chunks; ++i)
+            QCOMPARE(order[i], i);
+
+        // Two pipelined requests on one connection: two answers, in order;
+        // then "Connection: close" is answered and the server closes.
+        auto sock = rawSocket(s);
+        QVERIFY(sock);
+        sock->write("GET /health HTTP/1.1\r\nHost: x\r\n\r\nGET /api/nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+        QByteArray in;
+        QVERIFY(QTest::qWaitFor([&] { sock->waitForReadyRead(100); in += sock->readAll(); return in.count("HTTP/1.1 ") == 2 && in.endsWith('}'); }, 10000));
+        QVERIFY2(in.startsWith("HTTP/1.1 200") && in.contains("HTTP/1.1 404"), in.constData());
+        in.clear();
+        sock->write("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { sock->waitForReadyRead(100); in += sock->readAll(); return sock->state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY2(in.startsWith("HTTP/1.1 200") && in.contains("\"status\":\"ok\""), in.constData());
+
+        // Plain text on the TLS port (or TLS on the plain one) only costs that connection.
+        QTcpSocket wrong;
+        wrong.connectToHost(QStringLiteral("127.0.0.1"), s->port);
+        QVERIFY(wrong.waitForConnected(10000));
+        wrong.write(tls ? QByteArray("GET /health HTTP/1.1\r\n\r\n") : QByteArray("\x16\x03\x01\x02\x00\r\n\r\n", 9));
+        QVERIFY(QTest::qWaitFor([&] { wrong.waitForReadyRead(100); wrong.readAll(); return wrong.state() == QAbstractSocket::UnconnectedState; }, 20000));
+        QCOMPARE(httpCall(*s, "GET", QStringLiteral("/health")).status, 200);
     }
 
     void insecureOnlyOnLoopback()
