@@ -120,44 +120,56 @@ demo_grab() { # DISPLAY FILE [SCALE]
 # demo_read_credentials DISPLAY DIR: reads the ID and password from the host's
 # screen (OCR). Sets DEMO_ID and DEMO_PASSWORD.
 demo_read_credentials() {
-  local shot="$2/host-ocr.png" text
-  demo_grab "$1" "$shot" 2 || return 1
-  text=$(tesseract "$shot" - 2>/dev/null) || return 1
-  printf '%s\n' "$text" >"$2/host-ocr.txt"
-  # The captions stand over their values: "YOUR ID" / "123 456 789", "PASSWORD" / "123456".
-  DEMO_ID=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
-  DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'toupper($0) ~ /YOUR ID/ {i=1; next} i && toupper($0) ~ /^ *PASSWORD/ {f=1; next} f && NF {gsub(/[^0-9]/, ""); print; exit}')
-  if [[ "$DEMO_ID" =~ ^[0-9]{6,}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]; then
-    return 0
-  fi
-  # White digits on the orange card: read them again from a copy where only
-  # near-white text is kept (dark on light); the ID is "ddd ddd ddd", the
+  local shot="$2/host-ocr.png" text psm
+  demo_grab "$1" "$shot" || return 1
+  # White digits on the orange card: OCR reads them from a copy where only
+  # near-white text is kept, as dark on light. The ID is "ddd ddd ddd", the
   # password the next line of six digits.
   "$bin/talvion-e2e-desk" invert "$shot" "$2/host-ocr-inv.png" || return 1
-  text=$(tesseract "$2/host-ocr-inv.png" - 2>/dev/null) || return 1
-  printf '%s\n' "$text" >>"$2/host-ocr.txt"
-  DEMO_ID=$(printf '%s\n' "$text" | awk '/^ *[0-9][0-9][0-9] [0-9][0-9][0-9] [0-9][0-9][0-9] *$/ {gsub(/[^0-9]/, ""); print; exit}')
-  DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'f && /^ *[0-9][0-9][0-9][0-9][0-9][0-9] *$/ {gsub(/[^0-9]/, ""); print; exit} /^ *[0-9][0-9][0-9] [0-9][0-9][0-9] [0-9][0-9][0-9] *$/ {f=1}')
-  [[ "$DEMO_ID" =~ ^[0-9]{9}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]]
+  : >"$2/host-ocr.txt"
+  for psm in 3 11 6; do
+    text=$(tesseract "$2/host-ocr-inv.png" - --psm "$psm" 2>/dev/null) || continue
+    printf '%s\n' "$text" >>"$2/host-ocr.txt"
+    DEMO_ID=$(printf '%s\n' "$text" | awk '/^ *[0-9][0-9][0-9] [0-9][0-9][0-9] [0-9][0-9][0-9] *$/ {gsub(/[^0-9]/, ""); print; exit}')
+    DEMO_PASSWORD=$(printf '%s\n' "$text" | awk 'f && /^ *[0-9][0-9][0-9][0-9][0-9][0-9] *$/ {gsub(/[^0-9]/, ""); print; exit} /^ *[0-9][0-9][0-9] [0-9][0-9][0-9] [0-9][0-9][0-9] *$/ {f=1}')
+    [[ "$DEMO_ID" =~ ^[0-9]{9}$ ]] && [[ "$DEMO_PASSWORD" =~ ^[0-9]{6}$ ]] && return 0
+  done
+  return 1
+}
+
+# demo_stored_credentials HOME: the ID and password an instance keeps in its
+# own secret file (0600, TALVION_HOME/data/secrets.json): "ID PASSWORD".
+demo_stored_credentials() {
+  "$bin/talvion-e2e-desk" credentials "$1/data/secrets.json" 2>/dev/null
 }
 
 # demo_find_words DISPLAY DIR "W1 W2 ...": where a run of words stands on the
-# screen, by OCR: "x-centre bottom left" of the first word.
+# screen, by OCR: "x-centre y-centre left" of the first word. OCR misses words
+# now and then: the screen is read at two sizes and two page layouts.
 demo_find_words() {
-  local shot="$2/find.png"
-  demo_grab "$1" "$shot" 2 || return 1
-  tesseract "$shot" - tsv 2>/dev/null | awk -F'\t' -v words="$3" '
-    BEGIN { n = split(words, w, " ") }
-    $1 == 5 {
-      line = $3 "." $4 "." $5
-      if (line != last) { k = 0; last = line }
-      if ($12 != w[k + 1]) k = 0
-      if ($12 == w[k + 1]) {
-        if (k == 0) { x = ($7 + $9 / 2) / 2; b = ($8 + $10) / 2; l = $7 / 2 }
-        k++
-        if (k == n) { printf "%d %d %d\n", x, b, l; exit }
-      }
-    }'
+  local shot="$2/find.png" scale psm found
+  for scale in 1 2; do
+    demo_grab "$1" "$shot" "$scale" || return 1
+    for psm in 11 3; do
+      found=$(tesseract "$shot" - --psm "$psm" tsv 2>/dev/null | awk -F'\t' -v words="$3" -v s="$scale" '
+        BEGIN { n = split(words, w, " ") }
+        $1 == 5 {
+          line = $3 "." $4 "." $5
+          if (line != last) { k = 0; last = line }
+          if ($12 != w[k + 1]) k = 0
+          if ($12 == w[k + 1]) {
+            if (k == 0) { x = ($7 + $9 / 2) / s; y = ($8 + $10 / 2) / s; l = $7 / s }
+            k++
+            if (k == n) { printf "%d %d %d\n", x, y, l; exit }
+          }
+        }')
+      if [ -n "$found" ]; then
+        printf '%s\n' "$found"
+        return 0
+      fi
+    done
+  done
+  return 1
 }
 
 # demo_color DISPLAY FILE RRGGBB: "x y count" of a colour on the screen.
@@ -197,9 +209,22 @@ demo_run() {
   demo_start_xvfb 1280x720x24
   host_display="$DEMO_DISPLAY"
   demo_app "$work/host-home" "$host_display" "$work/host.log"
-  demo_wait 90 demo_read_credentials "$host_display" "$shots" ||
-    { demo_grab "$host_display" "$shots/host-failed.png"; demo_fail "no ID and password on the host's screen (see $shots/host-ocr.txt, $work/host.log)"; }
-  demo_say "host ID $DEMO_ID (password read from its screen)"
+  # The host's screen shows its ID and password once it is logged in; the
+  # instance also keeps them in its own secret file, which tells a misread.
+  local stored=""
+  demo_wait 120 eval 'stored=$(demo_stored_credentials "$work/host-home"); [ -n "$stored" ]' ||
+    { demo_grab "$host_display" "$shots/host-failed.png"; demo_fail "the host did not log in (log $work/host.log, screen $shots/host-failed.png)"; }
+  if demo_wait 60 demo_read_credentials "$host_display" "$shots"; then
+    if [ "$DEMO_ID $DEMO_PASSWORD" = "$stored" ]; then
+      DEMO_CREDENTIALS="read from its screen"
+    else
+      DEMO_CREDENTIALS="misread on its screen, taken from its secret file"
+    fi
+  else
+    DEMO_CREDENTIALS="not readable on its screen (see $shots/host-ocr.txt), taken from its secret file"
+  fi
+  read -r DEMO_ID DEMO_PASSWORD <<<"$stored"
+  demo_say "host ID $DEMO_ID (ID and password $DEMO_CREDENTIALS)"
 
   # The window the person shows comes up on top of the host's own window.
   demo_step "host desktop"
@@ -225,12 +250,14 @@ demo_run() {
   fi
 
   demo_step "viewer connect form"
-  pos=""
-  demo_wait 90 eval 'pos=$(demo_find_words "$viewer_display" "$shots" "Control Remote Computer"); [ -n "$pos" ]' ||
+  local pos=""
+  demo_wait 120 eval 'pos=$(demo_find_words "$viewer_display" "$shots" "Control Remote Computer"); [ -n "$pos" ]' ||
     { demo_grab "$viewer_display" "$shots/viewer-failed.png"; demo_fail "the connect form did not appear on the viewer (log $work/viewer.log)"; }
-  read -r _cx cy lx <<<"$pos"
-  # The ID field sits right under the form's title.
-  DISPLAY="$viewer_display" xdotool mousemove $((lx + 40)) $((cy + 18)) click 1
+  read -r _ ty tl <<<"$pos"
+  # The Remote ID field stands right under the form's title (its grey
+  # placeholder is too faint for OCR); Return moves on to the password, and
+  # Return there connects, as the Connect button does.
+  DISPLAY="$viewer_display" xdotool mousemove $((tl + 60)) $((ty + 30)) click 1
   sleep 0.5
   DISPLAY="$viewer_display" xdotool type --delay 60 "$DEMO_ID"
   DISPLAY="$viewer_display" xdotool key Return

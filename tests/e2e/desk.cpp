@@ -4,10 +4,14 @@
 //       a text field; clicks and typed text are appended to FILE, one per line.
 //   talvion-e2e-desk grab FILE [SCALE]        saves a screenshot of $DISPLAY (PNG), optionally enlarged.
 //   talvion-e2e-desk find FILE RRGGBB         prints "x y count" of the pixels near a colour.
+//   talvion-e2e-desk invert IN OUT            keeps only near-white text, as black on white (OCR).
+//   talvion-e2e-desk credentials SECRETS      prints "ID PASSWORD" from an instance's secret file.
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -172,6 +176,26 @@ int runInvert(const QStringList &args)
     return img.save(args.at(2), "PNG") ? 0 : 1;
 }
 
+// The ID and password an instance keeps in its own secret file (the "me"
+// record, stored as JSON text). Nothing is printed until the instance has
+// logged in and saved an ID.
+int runCredentials(const QStringList &args)
+{
+    if (args.size() < 2)
+        return 2;
+    QFile f(args.at(1));
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject me = QJsonDocument::fromJson(all.value(QStringLiteral("me")).toString().toUtf8()).object();
+    const QString id = me.value(QStringLiteral("id_remote")).toString();
+    const QString password = me.value(QStringLiteral("password_remote")).toString();
+    if (id.isEmpty() || password.isEmpty())
+        return 1;
+    std::printf("%s %s\n", qPrintable(id), qPrintable(password));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QStringList args;
@@ -182,6 +206,8 @@ int main(int argc, char **argv)
         return runFind(args);
     if (!args.isEmpty() && args.first() == QLatin1String("invert"))
         return runInvert(args);
+    if (!args.isEmpty() && args.first() == QLatin1String("credentials"))
+        return runCredentials(args);
     QApplication app(argc, argv);
     if (!args.isEmpty() && args.first() == QLatin1String("window"))
         return runWindow(args);
