@@ -6,6 +6,12 @@
 #include "single_instance.h"
 #include "talvion_application.h"
 #include "viewer/connected_screen.h"
+// Complete types for the viewer headers' inline accessors.
+#include "chat/chat_controller.h"
+#include "transfer/file_system_screen.h"
+#include "transfer/transfer_seams.h"
+
+#include <QDialog>
 
 #include <QTimer>
 #include <cstdio>
@@ -58,6 +64,8 @@ int main(int argc, char **argv)
     installQtMessageRouting();
     // The connect screen opens viewer pages through the viewer area.
     registerViewerSeams();
+    // The downloads window link and the naming of transfer parties.
+    registerTransferSeams();
     QTimer::singleShot(0, &app, [&window, args]() { AppMain::run(&window, args); });
     const int rc = app.exec();
     AppMain::shutdown();

@@ -228,7 +228,7 @@ demo_run() {
 
   # The window the person shows comes up on top of the host's own window.
   demo_step "host desktop"
-  DISPLAY="$host_display" "$bin/talvion-e2e-desk" window --report "$work/host-desk.txt" >"$work/host-desk.out" 2>&1 &
+  DISPLAY="$host_display" QT_QPA_PLATFORM=xcb "$bin/talvion-e2e-desk" window --report "$work/host-desk.txt" >"$work/host-desk.out" 2>&1 &
   DEMO_PIDS+=($!)
   demo_wait 20 grep -q "desk window ready" "$work/host-desk.out" || demo_fail "the desk window did not open"
   demo_wait 20 demo_pattern_seen "$host_display" "$shots/host-probe.png" || demo_fail "the desk window is not on the host's screen"

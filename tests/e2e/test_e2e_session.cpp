@@ -85,6 +85,7 @@ private Q_SLOTS:
         QDir(work).removeRecursively();
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));   // the instances show real windows on their Xvfb
         env.insert(QStringLiteral("TALVION_RUN_NO_BUILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_HEADLESS"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_DIR"), work);
