@@ -18,9 +18,29 @@ ChatController::ChatController(std::optional<QString> receiverPeer, QObject *par
 {
 }
 
+namespace {
+class ChatRegistrations : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void registered();
+};
+ChatRegistrations &chatRegistrations()
+{
+    static ChatRegistrations r;
+    return r;
+}
+}  // namespace
+
+QObject *ChatController::registrations()
+{
+    return &chatRegistrations();
+}
+
 void ChatController::onInit()
 {
     input.clear();
+    // onInit runs once the registry holds this conversation.
+    QMetaObject::invokeMethod(&chatRegistrations(), &ChatRegistrations::registered, Qt::QueuedConnection);
 }
 
 QString ChatController::buildMessage(const QString &text, const QString &sender, const QString &receiver,
@@ -170,6 +190,8 @@ void ChatController::addMessageToChat(const QJsonObject &message)
 ChatInbox::ChatInbox(QString remoteId, std::function<bool()> isBeingViewed)
     : m_remoteId(std::move(remoteId)), m_isBeingViewed(std::move(isBeingViewed))
 {
+    QObject::connect(&chatRegistrations(), &ChatRegistrations::registered, &m_watch,
+                     [this] { flushPendingChatMessages(); });
 }
 
 ChatController *ChatInbox::_conversation()
@@ -210,3 +232,5 @@ void ChatInbox::parseChatMessages(const QString &text)
     if (!m_pending.isEmpty() || !_deliverChatMessage(doc.object()))
         m_pending.append(doc.object());
 }
+
+#include "chat_controller.moc"

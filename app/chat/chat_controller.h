@@ -63,6 +63,9 @@ public:
     static QString senderOf(const QJsonObject &message);
     // "123456789" -> "123 456 789 ".
     static QString formatSenderId(const QString &id);
+    // Tells every session's inbox that a conversation has been registered
+    // (its queued messages can now be delivered).
+    static QObject *registrations();
 
     const QList<ChatTile> &tiles() const { return m_tiles; }
     bool minimized() const { return m_minimized; }
@@ -100,6 +103,8 @@ public:
     qsizetype pendingCount() const { return m_pending.size(); }
 
 private:
+    // Flushes the queue whenever a conversation is registered.
+    QObject m_watch;
     ChatController *_conversation();
     QString m_remoteId;
     std::function<bool()> m_isBeingViewed;

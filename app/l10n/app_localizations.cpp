@@ -126,8 +126,11 @@ const QStringList &AppLocalizations::keys()
         "fileandfolderlabel",
         "fileandfoldersubtitle",
         "filebrowser",
+        "filedamagedlabel",
         "fileexplorercloselabel",
         "filelabel",
+        "filenotsavedlabel",
+        "filerefusedlabel",
         "filterdevices",
         "general",
         "hnotf",
@@ -226,7 +229,9 @@ const QStringList &AppLocalizations::keys()
 const QStringList &AppLocalizations::keysWithArguments()
 {
     static const QStringList k{QStringLiteral("addtoaddressbook"), QStringLiteral("confirmdeleting"),
-                               QStringLiteral("deletedfileLabel"), QStringLiteral("errorfileLabel")};
+                               QStringLiteral("deletedfileLabel"), QStringLiteral("errorfileLabel"),
+                               QStringLiteral("filedamagedlabel"), QStringLiteral("filenotsavedlabel"),
+                               QStringLiteral("filerefusedlabel")};
     return k;
 }
 

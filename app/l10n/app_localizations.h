@@ -104,8 +104,11 @@ public:
     QString fileandfolderlabel() const { return text("fileandfolderlabel"); }
     QString fileandfoldersubtitle() const { return text("fileandfoldersubtitle"); }
     QString filebrowser() const { return text("filebrowser"); }
+    QString filedamagedlabel(const QString &name) const { return text("filedamagedlabel").arg(name); }
     QString fileexplorercloselabel() const { return text("fileexplorercloselabel"); }
     QString filelabel() const { return text("filelabel"); }
+    QString filenotsavedlabel(const QString &name) const { return text("filenotsavedlabel").arg(name); }
+    QString filerefusedlabel(const QString &name) const { return text("filerefusedlabel").arg(name); }
     QString filterdevices() const { return text("filterdevices"); }
     QString general() const { return text("general"); }
     QString hnotf() const { return text("hnotf"); }

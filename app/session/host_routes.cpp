@@ -11,6 +11,7 @@
 #include "transfer/downloads_com_controller.h"
 #include "transfer/file_sys_controller.h"
 #include "transfer/transfer_link.h"
+#include "transfer/transfer_peer.h"
 
 namespace {
 class HostTransferLink : public TransferLink {
@@ -62,15 +63,24 @@ void Host::initRoutes()
         else
             appLog().i(text);
     };
-    // Each step of a transfer goes to the downloads window when it is linked.
+    m_fileSys->transfers.remoteName = [this] {
+        return computer && !computer->computerName.isEmpty() ? computer->computerName : remotePeerId();
+    };
+    // Each step of a transfer goes to the downloads window when it is linked;
+    // on the end being viewed the window is opened first when it cannot be reached.
     m_fileSys->transfers.report = [this](const TransferReport &r) {
         auto *downloads = Registry::instance().find<DownloadsComController>();
         if (!downloads)
             return;
-        const QString remoteName =
-            computer && !computer->computerName.isEmpty() ? computer->computerName : remotePeerId();
-        downloads->transfer(remoteName, QSysInfo::machineHostName(), m_localPeer, remotePeerId(), r.fileId,
-                            r.percent, r.fileName, r.fileSize, r.download, r.downloadPath);
+        if (m_controlledEnd && !downloads->connected)
+            downloads->showDownloadsWindow();
+        const TransferParty party = _resolveTransferPeer(
+            r.callerType, TransferParty{computer ? computer->computerName : QString(), remotePeerId()});
+        const TransferPeerSources &sources = TransferPeerSources::instance();
+        const QString localName =
+            sources.localComputerName ? sources.localComputerName() : QSysInfo::machineHostName();
+        downloads->transfer(party.name, localName, m_localPeer, party.id, r.fileId, r.percent, r.fileName,
+                            r.fileSize, r.download, r.downloadPath);
     };
 
     ParseMessages::Routes &routes = parser->routes;

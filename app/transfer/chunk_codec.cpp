@@ -27,15 +27,16 @@ qint64 chunkSize(qint64 n, qint64 fileSize, qint64 chunkLength)
     return std::min(chunkLength, fileSize - start);
 }
 
-QByteArray compress(const QByteArray &plain)
+namespace {
+QByteArray deflateLevel6(const char *data, qsizetype size)
 {
     z_stream zs{};
     if (deflateInit2(&zs, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray out;
-    out.resize(qsizetype(deflateBound(&zs, uLong(plain.size()))));
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    zs.avail_in = uInt(plain.size());
+    out.resize(qsizetype(deflateBound(&zs, uLong(size))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    zs.avail_in = uInt(size);
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = uInt(out.size());
     const int rc = deflate(&zs, Z_FINISH);
@@ -45,6 +46,66 @@ QByteArray compress(const QByteArray &plain)
         return {};
     out.resize(produced);
     return out;
+}
+
+// The same zlib stream deflate level 6 writes for data it cannot shrink:
+// header 0x78 0x9C, stored blocks, Adler-32. Without the cost of searching
+// for matches that are not there.
+QByteArray storedStream(const QByteArray &plain)
+{
+    constexpr qsizetype kBlock = 65535;
+    const qsizetype blocks = std::max<qsizetype>(1, (plain.size() + kBlock - 1) / kBlock);
+    QByteArray out;
+    out.reserve(2 + blocks * 5 + plain.size() + 4);
+    out.append(char(0x78));
+    out.append(char(0x9C));
+    qsizetype pos = 0;
+    do {
+        const qsizetype len = std::min(kBlock, plain.size() - pos);
+        const bool last = pos + len >= plain.size();
+        out.append(char(last ? 1 : 0));
+        out.append(char(len & 0xFF));
+        out.append(char((len >> 8) & 0xFF));
+        out.append(char(~len & 0xFF));
+        out.append(char((~len >> 8) & 0xFF));
+        out.append(plain.constData() + pos, len);
+        pos += len;
+    } while (pos < plain.size());
+    const uLong sum = adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(plain.constData()),
+                              uInt(plain.size()));
+    out.append(char((sum >> 24) & 0xFF));
+    out.append(char((sum >> 16) & 0xFF));
+    out.append(char((sum >> 8) & 0xFF));
+    out.append(char(sum & 0xFF));
+    return out;
+}
+}  // namespace
+
+bool looksIncompressible(const QByteArray &plain)
+{
+    // A sample from the start and one from the middle: when deflate gains
+    // less than 2 % on both, the whole chunk goes stored.
+    constexpr qsizetype kSample = 4096;
+    if (plain.size() < 4 * kSample)
+        return false;
+    for (qsizetype at : {qsizetype(0), plain.size() / 2}) {
+        const QByteArray z = deflateLevel6(plain.constData() + at, kSample);
+        if (z.isEmpty() || z.size() < kSample * 98 / 100)
+            return false;
+    }
+    return true;
+}
+
+QByteArray compress(const QByteArray &plain)
+{
+    if (looksIncompressible(plain))
+        return storedStream(plain);
+    return deflateLevel6(plain.constData(), plain.size());
+}
+
+QByteArray compressFull(const QByteArray &plain)
+{
+    return deflateLevel6(plain.constData(), plain.size());
 }
 
 std::optional<QByteArray> decompress(const QByteArray &data, QString *error, qint64 sizeHint)

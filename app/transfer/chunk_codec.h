@@ -18,7 +18,13 @@ qint64 chunkCount(qint64 fileSize, qint64 chunkLength);
 qint64 chunkSize(qint64 n, qint64 fileSize, qint64 chunkLength);
 
 // One zlib stream (RFC 1950) per chunk: deflate level 6, window 15, memLevel 8.
+// Data that deflate cannot shrink is written as stored blocks straight away
+// (what deflate itself would end up writing for it).
 QByteArray compress(const QByteArray &plain);
+// Always runs the deflate search (reference for tests and the bench).
+QByteArray compressFull(const QByteArray &plain);
+// True when samples of the data do not shrink under deflate.
+bool looksIncompressible(const QByteArray &plain);
 // Inflates one zlib stream; none on error (`error` says why).
 std::optional<QByteArray> decompress(const QByteArray &data, QString *error = nullptr, qint64 sizeHint = 0);
 

@@ -170,9 +170,14 @@ bool DownloadsComController::launchDownloadApp()
 
 void DownloadsComController::showDownloadsWindow()
 {
+    if (busy && busy())
+        return;
     if (!_ensureConnected()) {
+        if (m_launched.isValid() && m_launched.elapsed() < launchGraceMs)
+            return;
         if (!launchDownloadApp())
             return;
+        m_launched.start();
         QTimer::singleShot(300, this, [this] { sendMessage(QStringLiteral("show")); });
         return;
     }

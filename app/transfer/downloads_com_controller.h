@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -61,4 +62,12 @@ public:
     QString language;
     // Transient notices (the shell's showMessage).
     std::function<void(const QString &text, int kind)> notice;
+    // True while the helper is being fetched: the window is not opened then.
+    std::function<bool()> busy;
+    // A launch counts as pending this long: progress reports that arrive
+    // before the new window listens do not start it again.
+    int launchGraceMs = 5000;
+
+private:
+    QElapsedTimer m_launched;
 };

@@ -85,6 +85,8 @@ bool FileStream::receiveInfo(qint64 count, const QString &sum, qint64 size, qint
         callerType = caller;
     received.assign(size_t(count), false);
     receivedCount = 0;
+    m_hash.reset();
+    m_hashed = 0;
     highestReceived = 0;
     infoReceived = true;
     QDir().mkpath(tempFolder);
@@ -152,9 +154,26 @@ bool FileStream::setChunkCompressed(qint64 n, const QByteArray &bytes, QString *
     if (!received[size_t(n - 1)]) {
         received[size_t(n - 1)] = true;
         ++receivedCount;
+        _hashContiguous(n, *plain);
     }
     highestReceived = std::max(highestReceived, n);
     return true;
+}
+
+void FileStream::_hashContiguous(qint64 n, const QByteArray &plain)
+{
+    if (n != m_hashed + 1)
+        return;
+    m_hash.addData(plain);
+    ++m_hashed;
+    while (m_hashed < chunkCount() && received[size_t(m_hashed)]) {
+        const qint64 m = m_hashed + 1;
+        if (!m_out->seek((m - 1) * chunkLength))
+            return;
+        const QByteArray back = m_out->read(chunk::chunkSize(m, fileSize, chunkLength));
+        m_hash.addData(back);
+        ++m_hashed;
+    }
 }
 
 qint64 FileStream::firstMissing() const
@@ -185,6 +204,8 @@ QString FileStream::_getFileLastModified() const
 
 QString FileStream::checksum() const
 {
+    if (infoReceived && m_hashed == chunkCount() && m_hashed > 0)
+        return QString::fromLatin1(m_hash.result().toHex());
     QFile f(m_out ? tempFilePath() : fname);
     if (m_out)
         m_out->flush();

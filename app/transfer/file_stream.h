@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QTimer>
@@ -9,6 +11,7 @@
 
 #include "core/observable.h"
 #include "transfer/chunk_codec.h"
+#include "transfer/chunk_reader.h"
 
 class TransferLink;
 
@@ -87,7 +90,14 @@ public:
     qint64 nextToSend = 0;
     bool sending = false;
     bool stopped = false;
+    std::unique_ptr<ChunkReader> reader;
+    QElapsedTimer lastSent;
 
 private:
+    // Receiving end: SHA-256 of the chunks in place from the start, fed as
+    // they land (a chunk after a gap is read back once the gap is filled).
+    void _hashContiguous(qint64 n, const QByteArray &plain);
     std::unique_ptr<QFile> m_out;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    qint64 m_hashed = 0;
 };

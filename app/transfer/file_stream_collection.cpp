@@ -9,6 +9,7 @@
 
 #include "core/json_util.h"
 #include "core/logger.h"
+#include "l10n/app_localizations.h"
 #include "transfer/transfer_link.h"
 
 namespace {
@@ -62,6 +63,15 @@ FileStream *FileStreamCollection::getFile(const QString &id) const
     return getReceiving(id);
 }
 
+bool FileStreamCollection::busy() const
+{
+    for (const auto *m : {&m_send, &m_receive})
+        for (const auto &[id, s] : *m)
+            if (!s->finished && !s->stopped)
+                return true;
+    return false;
+}
+
 void FileStreamCollection::removeAll()
 {
     for (auto &[id, s] : m_receive)
@@ -76,6 +86,14 @@ void FileStreamCollection::_send(const QString &text)
 {
     if (m_link)
         m_link->sendText(text);
+}
+
+QString FileStreamCollection::_remoteName() const
+{
+    QString name = remoteName ? remoteName() : QString();
+    if (name.isEmpty() && m_link)
+        name = m_link->remoteId();
+    return name;
 }
 
 void FileStreamCollection::_notice(const QString &text, int kind)
@@ -257,9 +275,7 @@ void FileStreamCollection::_onReceiveFile(const QString &fname, const QString &d
     const QString destPath = chunk::normaliseDestPath(destPathIn);
     if (!chunk::safeTarget(destPath, {}, lastPart(fname))) {
         appLog().w(QStringLiteral("Nome di file rifiutato: ") + fname);
-        _notice(QStringLiteral("Refused a file from the remote computer: its name \"%1\" would land outside %2")
-                    .arg(fname, destPath),
-                3);
+        _notice(AppLocalizations::of().filerefusedlabel(fname), 3);
         return;
     }
     const QString id = FileStream::createFile(m_link, fname, destPath);
@@ -330,7 +346,9 @@ void FileStreamCollection::_onChunk(const QByteArray &payload)
         appLog().e(QStringLiteral("Errore decompressione chunk ") + QString::number(n));
     }
     const double percent = s->chunkCount() < 1 ? 0.0 : double(s->receivedCount) / double(s->chunkCount()) * 100.0;
-    _report(s->fileId, percent, s->fname, s->fileSize, ct == QLatin1String("C"), s->destPath, ct);
+    // The other party is named with the letter opposite to the frame's.
+    _report(s->fileId, percent, s->fname, s->fileSize, ct == QLatin1String("C"), s->destPath,
+            ct == QLatin1String("C") ? QStringLiteral("H") : QStringLiteral("C"));
     if (s->isComplete())
         sendMeChunk(s);
 }
@@ -400,7 +418,7 @@ void FileStreamCollection::_complete(FileStream *s)
                         .add(QStringLiteral("CallerType"), s->callerType)
                         .add(QStringLiteral("FileId"), s->fileId)
                         .toString());
-            _notice(QStringLiteral("The file %1 arrived damaged and was discarded").arg(s->fname), 3);
+            _notice(AppLocalizations::of().filedamagedlabel(s->fname), 3);
             _fail(s, QStringLiteral("SHA-256 mismatch"), true);
             return;
         }
@@ -429,9 +447,7 @@ void FileStreamCollection::_complete(FileStream *s)
     }
     const auto target = chunk::safeTarget(s->destPath, sub, name);
     if (!target) {
-        _notice(QStringLiteral("Refused a file from the remote computer: \"%1\" would land outside %2")
-                    .arg(s->fname, s->destPath),
-                3);
+        _notice(AppLocalizations::of().filerefusedlabel(s->fname), 3);
         _fail(s, QStringLiteral("path outside the destination folder"), true);
         return;
     }
@@ -445,7 +461,7 @@ void FileStreamCollection::_complete(FileStream *s)
     if (QFileInfo::exists(*target))
         QFile::remove(*target);
     if (!QFile::rename(s->tempFilePath(), *target)) {
-        _notice(QStringLiteral("Could not save %1").arg(*target), 3);
+        _notice(AppLocalizations::of().filenotsavedlabel(*target), 3);
         _fail(s, QStringLiteral("cannot move into ") + *target, true);
         return;
     }
@@ -495,28 +511,54 @@ void FileStreamCollection::_onSendFile(const QString &fileId)
         return;
     s->sending = true;
     s->nextToSend = 1;
+    s->reader = std::make_unique<ChunkReader>(s->fname, s->fileSize, s->chunkLength);
+    s->reader->start(1);
     _sendStep(fileId);
+}
+
+bool FileStreamCollection::_sendChunk(FileStream *s, qint64 n, const std::optional<QByteArray> &compressed)
+{
+    s->currentChunk.set(n);
+    if (!compressed || compressed->isEmpty() || !m_link)
+        return false;
+    ++m_chunkMessages;
+    if (dropEveryNthChunk > 0 && m_chunkMessages % dropEveryNthChunk == 0) {
+        ++droppedChunks; // lost on the way (test hook)
+        return true;
+    }
+    return m_link->sendFileChunk(
+        chunk::frame(s->callerType.isEmpty() ? 'H' : s->callerType.at(0).toLatin1(), s->fileId.toLatin1(), n,
+                     *compressed));
 }
 
 void FileStreamCollection::_sendStep(const QString &fileId)
 {
     FileStream *s = getSending(fileId);
-    if (!s || s->stopped)
+    if (!s || s->stopped) {
+        if (s)
+            s->reader.reset();
         return;
+    }
     const qint64 n = s->nextToSend;
     const qint64 count = s->chunkCount();
     if (n > count) {
         s->sending = false;
+        s->reader.reset();
         return;
     }
     appLog().d(QStringLiteral("invio il chunk numero %1 di %2 del file %3").arg(n).arg(count).arg(s->fname));
-    if (!s->sendFile(n))
+    const bool sent = _sendChunk(s, n, s->reader ? s->reader->take(n) : std::optional(s->getChunkCompressed(n)));
+    s->lastSent.start();
+    if (!sent)
         appLog().e(QStringLiteral("Errore invio chunk ") + QString::number(n) + QStringLiteral(" del file ") + s->fname);
     _send(QLatin1Char('0') + buildProgFileMessage(s->callerType, n, *s, QStringLiteral("S")));
     _report(fileId, count < 1 ? 0.0 : double(n) / double(count) * 100.0, s->fname, s->fileSize, false, {},
             s->callerType);
     s->nextToSend = n + 1;
-    QTimer::singleShot(chunkPauseMs, Qt::PreciseTimer, this, [this, fileId] { _sendStep(fileId); });
+    // The pause runs from the moment the chunk went out; the next chunk has
+    // been read and compressed meanwhile.
+    const int wait = int(std::max<qint64>(0, chunkPauseMs - s->lastSent.elapsed()));
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, fileId] { _sendStep(fileId); });
 }
 
 void FileStreamCollection::_onSendMeChunk(const QString &fileId, qint64 n)
@@ -525,7 +567,7 @@ void FileStreamCollection::_onSendMeChunk(const QString &fileId, qint64 n)
     if (!s || s->stopped || n < 1 || n > s->chunkCount())
         return;
     appLog().i(QStringLiteral("invio il chunk numero %1 del file richiesto %2").arg(n).arg(s->fname));
-    s->sendFile(n);
+    _sendChunk(s, n, s->getChunkCompressed(n));
     _report(fileId, double(n) / double(s->chunkCount()) * 100.0, s->fname, s->fileSize, false, {}, s->callerType);
 }
 
@@ -555,7 +597,7 @@ void FileStreamCollection::_onVerifyFailed(const QString &fileId)
     FileStream *s = getFile(fileId);
     if (s) {
         s->stopped = true;
-        _notice(QStringLiteral("Transfer of %1 failed").arg(s->fname), 3);
+        _notice(AppLocalizations::of().errorfileLabel(_remoteName(), s->fname), 3);
     }
     _report(fileId, -1, {}, s ? s->fileSize : 0, false, {}, s ? s->callerType : QString());
 }
@@ -573,7 +615,7 @@ void FileStreamCollection::_onStop(const QString &fileId)
             s->removeTempFile();
         }
     }
-    _notice(QStringLiteral("The remote computer stopped the transfer"), 1);
+    _notice(AppLocalizations::of().deletedfileLabel(_remoteName()), 1);
     _report(fileId, -2, {}, 0, false, {}, s ? s->callerType : QString());
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "transfer/file_stream.h"
 
@@ -47,6 +48,9 @@ public:
     FileStream *getReceiving(const QString &id) const;
     void removeAll();
     int sendingCount() const { return int(m_send.size()); }
+    // True while a transfer of this end has not finished (sending ends
+    // finish with the other end's "FileComplete").
+    bool busy() const;
     int receivingCount() const { return int(m_receive.size()); }
 
     // Every data-channel message of the session; true when it was a transfer
@@ -78,6 +82,9 @@ public:
     int stallIntervalMs = 1000;
     int maxStalledRounds = 30;
     QString tempFolder;
+    // Test hook: every Nth chunk message this end sends is lost (0: none).
+    int dropEveryNthChunk = 0;
+    int droppedChunks = 0;
 
     // Hooks: the downloads list, the file browser's remote folder (the
     // sub-folder rule at completion), a finished download or upload on this end,
@@ -88,6 +95,8 @@ public:
     std::function<void(const QString &fileId, const QString &reason)> failed;
     std::function<void(const QString &fileId)> remoteLanded;
     std::function<void(const QString &text, int kind)> notice;
+    // The remote computer's name as notices show it (its ID when unset).
+    std::function<QString()> remoteName;
 
 Q_SIGNALS:
     void changed();
@@ -109,6 +118,7 @@ private:
     void _onChunk(const QByteArray &payload);
 
     void _sendStep(const QString &fileId);
+    bool _sendChunk(FileStream *s, qint64 n, const std::optional<QByteArray> &compressed);
     void _stallCheck(const QString &fileId);
     void _requestChunk(FileStream *s, qint64 n);
     void sendMeChunk(FileStream *s);
@@ -117,10 +127,12 @@ private:
     void _report(const QString &fileId, double percent, const QString &name, qint64 size, bool download,
                  const QString &path, const QString &callerType);
     void _notice(const QString &text, int kind);
+    QString _remoteName() const;
     void _send(const QString &text);
 
     TransferLink *m_link = nullptr;
     std::map<QString, std::unique_ptr<FileStream>> m_send;
     std::map<QString, std::unique_ptr<FileStream>> m_receive;
     QSet<QString> m_offered;
+    qint64 m_chunkMessages = 0;
 };

@@ -33,7 +33,7 @@ private Q_SLOTS:
         const AppLocalizations en = lookupAppLocalizations(QLocale(QStringLiteral("en")));
         const AppLocalizations loc = lookupAppLocalizations(QLocale(lang));
         QCOMPARE(loc.languageCode(), lang);
-        QCOMPARE(AppLocalizations::keys().size(), 158);
+        QCOMPARE(AppLocalizations::keys().size(), 161);
         for (const QString &key : AppLocalizations::keys()) {
             QVERIFY2(loc.defines(key), qPrintable(lang + QStringLiteral(": missing ") + key));
             const QString text = loc.text(key);

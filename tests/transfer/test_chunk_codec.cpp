@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,31 @@ private Q_SLOTS:
         QVERIFY(!err.isEmpty());
         QVERIFY(!chunk::decompress("garbage"));
         QCOMPARE(*chunk::decompress(chunk::compress({})), QByteArray());
+        QCOMPARE(chunk::compress(plain), chunk::compressFull(plain));
+    }
+
+    // Data deflate cannot shrink goes as stored blocks in the same zlib
+    // framing: inflates to the original, no bigger than deflate's own output.
+    void incompressibleChunks_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("full chunk") << 60000;
+        QTest::newRow("two stored blocks") << 70000;
+        QTest::newRow("small") << 3000;
+    }
+    void incompressibleChunks()
+    {
+        QFETCH(int, size);
+        QByteArray plain(size, Qt::Uninitialized);
+        QRandomGenerator rng(5);
+        for (char &c : plain)
+            c = char(rng.bounded(256));
+        const QByteArray z = chunk::compress(plain);
+        QCOMPARE(quint8(z.at(0)), quint8(0x78));
+        QCOMPARE(quint8(z.at(1)), quint8(0x9C));
+        QCOMPARE(*chunk::decompress(z, nullptr, size), plain);
+        QVERIFY(z.size() <= chunk::compressFull(plain).size());
+        QCOMPARE(chunk::looksIncompressible(plain), size >= 16384);
     }
 
     void progFileNumbers_data()

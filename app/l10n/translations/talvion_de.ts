@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>übertragene Dateien</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Die Datei %1 kam beschädigt an und wurde verworfen</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Dateiexplorer schließen</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>Datei</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Die Datei %1 konnte nicht gespeichert werden</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Die Datei %1 wurde abgelehnt: Ihr Name führt aus dem Zielordner hinaus</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

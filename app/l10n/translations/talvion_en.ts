@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>transferred files</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>The file %1 arrived damaged and was discarded</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Close file explorer</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>File</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>The file %1 could not be saved</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>The file %1 was refused: its name leads outside the destination folder</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

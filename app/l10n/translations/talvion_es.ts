@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>archivos transferidos</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>El archivo %1 llegó dañado y se descartó</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Cerrar el explorador de archivos</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>Archivo</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>No se pudo guardar el archivo %1</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>El archivo %1 fue rechazado: su nombre sale de la carpeta de destino</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

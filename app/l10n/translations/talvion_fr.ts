@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>fichiers transférés</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Le fichier %1 est arrivé endommagé et a été supprimé</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Fermer l'explorateur de fichiers</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>Fichier</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Impossible d'enregistrer le fichier %1</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Le fichier %1 a été refusé : son nom sort du dossier de destination</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

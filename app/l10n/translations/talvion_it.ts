@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>file trasferiti</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Il file %1 è arrivato danneggiato ed è stato scartato</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Chiudi esplora file</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>File</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Impossibile salvare il file %1</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Il file %1 è stato rifiutato: il suo nome esce dalla cartella di destinazione</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

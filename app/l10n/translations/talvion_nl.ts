@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>overgedragen bestanden</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Het bestand %1 kwam beschadigd aan en is verwijderd</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Bestandsverkenner sluiten</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>Bestand</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Het bestand %1 kon niet worden opgeslagen</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Het bestand %1 is geweigerd: de naam leidt buiten de doelmap</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

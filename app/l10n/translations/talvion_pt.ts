@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>arquivos transferidos</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>O arquivo %1 chegou danificado e foi descartado</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>Fechar o explorador de arquivos</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>Arquivo</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>Não foi possível salvar o arquivo %1</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>O arquivo %1 foi recusado: o nome dele sai da pasta de destino</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>

@@ -279,6 +279,11 @@
         <source>transferred files</source>
         <translation>已传输的文件</translation>
     </message>
+    <message id="filedamagedlabel">
+        <source>The file %1 arrived damaged and was discarded</source>
+        <extracomment>%1: name</extracomment>
+        <translation>文件 %1 到达时已损坏，已被丢弃</translation>
+    </message>
     <message id="fileexplorercloselabel">
         <source>Close file explorer</source>
         <translation>关闭文件浏览器</translation>
@@ -286,6 +291,16 @@
     <message id="filelabel">
         <source>File</source>
         <translation>文件</translation>
+    </message>
+    <message id="filenotsavedlabel">
+        <source>The file %1 could not be saved</source>
+        <extracomment>%1: name</extracomment>
+        <translation>无法保存文件 %1</translation>
+    </message>
+    <message id="filerefusedlabel">
+        <source>The file %1 was refused: its name leads outside the destination folder</source>
+        <extracomment>%1: name</extracomment>
+        <translation>已拒绝文件 %1：其名称指向目标文件夹之外</translation>
     </message>
     <message id="filterdevices">
         <source>Filter devices</source>
