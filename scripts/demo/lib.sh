@@ -71,7 +71,14 @@ demo_start_xvfb() {
   if command -v openbox >/dev/null 2>&1; then
     DISPLAY="$DEMO_DISPLAY" openbox >/dev/null 2>&1 &
     DEMO_PIDS+=($!)
+    # A window mapped while the manager is still starting can stay unmanaged
+    # and unseen: wait until it announces itself on the root window.
+    demo_wait 30 demo_wm_ready "$DEMO_DISPLAY" || demo_fail "the window manager did not start on $DEMO_DISPLAY"
   fi
+}
+
+demo_wm_ready() {
+  DISPLAY="$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # demo_start_server DIR: initialises and starts talvion-server on 127.0.0.1 (free
@@ -196,7 +203,7 @@ demo_report_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 demo_run() {
   local work="$1" headless=1 shots host_display viewer_display pos
   [ -n "${DISPLAY:-}" ] && [ -z "${TALVION_DEMO_HEADLESS:-}" ] && headless=""
-  demo_need Xvfb xdotool tesseract talvion-remote talvion-server talvion-e2e-desk
+  demo_need Xvfb xdotool xprop tesseract talvion-remote talvion-server talvion-e2e-desk
   demo_prepare_dir "$work"
   shots="$work/screens"
   mkdir -p "$shots"
@@ -289,6 +296,14 @@ demo_run() {
   demo_grab "$host_display" "$shots/host.png" || demo_fail "host screenshot"
   rm -f "$shots/host-probe.png" "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
 
+  if [ -n "${TALVION_DEMO_EXPLORE:-}" ]; then
+    local m=($(demo_color "$viewer_display" "$shots/x.png" ff6a00))
+    echo "menu tab at ${m[*]}"
+    DISPLAY="$viewer_display" xdotool mousemove "${m[0]}" "${m[1]}" click 1
+    sleep 2
+    demo_grab "$viewer_display" "$shots/explore-1.png"
+    demo_grab "$host_display" "$shots/explore-host-1.png"
+  fi
   echo "ID: $DEMO_ID"
   echo "viewer screenshot: $shots/viewer.png"
   echo "host screenshot: $shots/host.png"
