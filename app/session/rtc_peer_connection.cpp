@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
@@ -75,6 +77,12 @@ struct PcShared {
         std::deque<qint64> decodedAt;   // last second of decoded frames
         std::deque<std::pair<quint64, qint64>> decodeIn;   // pts -> entry time
         quint64 encodedBytes = 0;
+        // Received video RTP: packets never delivered (sequence gaps left
+        // after retransmissions), on the stream of this SSRC.
+        bool rtpSeen = false;
+        quint32 rtpSsrc = 0;
+        qint64 rtpMaxSeq = 0;   // extended sequence number
+        qint64 rtpLost = 0;
     } st;
 
     bool firstFrameWanted = false;
@@ -695,9 +703,15 @@ GstElement *PeerConnection::buildCapture(const ScreenSource &source, const Video
     gst_util_set_object_arg(G_OBJECT(enc), "error-resilient", "default");
     g_object_set(pay, "mtu", 1200u, nullptr);
     gst_util_set_object_arg(G_OBJECT(pay), "picture-id-mode", "15-bit");
+    // A fixed SSRC, in the caps too: webrtcbin writes it into the offer
+    // (a=ssrc), and the receiving webrtcbin turns retransmission requests on
+    // only for the SSRCs the offer names; without it no NACK is ever sent
+    // and every lost packet costs a picture until the next key frame.
+    g_object_set(pay, "ssrc", m_ssrc, nullptr);
     c = gst_caps_from_string("application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
                              "rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
                              "rtcp-fb-ccm-fir=(boolean)true");
+    gst_caps_set_simple(c, "ssrc", G_TYPE_UINT, m_ssrc, nullptr);
     g_object_set(rtpCaps, "caps", c, nullptr);
     gst_caps_unref(c);
 
@@ -741,6 +755,8 @@ bool PeerConnection::addScreenTrack(const ScreenSource &source, const VideoEncod
         return fail(QStringLiteral("empty capture region"));
     m_source = source;
     m_encoding = encoding;
+    // Kept for the life of the sender: the offer announced it.
+    m_ssrc = QRandomGenerator::global()->bounded(1u, 0xfffffff0u);
     m_rate = RateControl(RateControl::Limits{encoding.maxBitrate, encoding.maxFramerate, 150000});
     GstElement *bin = buildCapture(source, encoding, error);
     if (!bin)
@@ -828,6 +844,47 @@ void PeerConnection::grabFirstCapturedFrame(std::function<void(const QImage &)> 
     std::lock_guard<std::mutex> lock(m_shared->mu);
     m_shared->firstFrameCb = std::move(cb);
     m_shared->firstFrameWanted = true;
+}
+
+static void countRtp(PcShared *sh, GstBuffer *buf)
+{
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return;
+    const quint16 seq = gst_rtp_buffer_get_seq(&rtp);
+    const quint32 ssrc = gst_rtp_buffer_get_ssrc(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    auto &st = sh->st;
+    if (!st.rtpSeen || ssrc != st.rtpSsrc) {
+        st.rtpSeen = true;
+        st.rtpSsrc = ssrc;
+        st.rtpMaxSeq = seq;
+        return;
+    }
+    const qint64 ext = st.rtpMaxSeq + qint16(quint16(seq - quint16(st.rtpMaxSeq & 0xffff)));
+    if (ext > st.rtpMaxSeq) {
+        st.rtpLost += ext - st.rtpMaxSeq - 1;
+        st.rtpMaxSeq = ext;
+    }
+}
+
+static gboolean countRtpInList(GstBuffer **buf, guint, gpointer data)
+{
+    countRtp(static_cast<PcShared *>(data), *buf);
+    return TRUE;
+}
+
+// Video RTP leaving webrtcbin (after its jitter buffer and retransmissions):
+// webrtcbin reports no packetsLost for the received stream, so it is counted here.
+static GstPadProbeReturn onRtpIn(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    auto *sh = static_cast<PcShared *>(data);
+    std::lock_guard<std::mutex> lock(sh->mu);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+        gst_buffer_list_foreach(GST_PAD_PROBE_INFO_BUFFER_LIST(info), countRtpInList, sh);
+    else if (GstBuffer *buf = GST_PAD_PROBE_INFO_BUFFER(info))
+        countRtp(sh, buf);
+    return GST_PAD_PROBE_OK;
 }
 
 static GstPadProbeReturn onDecodeIn(GstPad *, GstPadProbeInfo *info, gpointer data)
@@ -927,6 +984,8 @@ void PeerConnection::onIncomingPad(GstPad *pad)
     gst_bin_add(GST_BIN(m_pipeline), bin);
     gst_element_sync_state_with_parent(bin);
     GstPad *sp = gst_element_get_static_pad(bin, "sink");
+    gst_pad_add_probe(sp, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtpIn,
+                      m_shared.get(), nullptr);
     gst_pad_link(pad, sp);
     gst_object_unref(sp);
     m_recvBin = bin;
@@ -1256,6 +1315,19 @@ void PeerConnection::fillStats(QList<StatsReport> &reports)
 {
     std::lock_guard<std::mutex> lock(m_shared->mu);
     const auto &st = m_shared->st;
+    // webrtcbin reports the retransmission streams as streams of their own;
+    // as in browsers, only the media streams are reported.
+    reports.removeIf([&](const StatsReport &r) {
+        const QString type = r.value(QStringLiteral("type")).toString();
+        if (!r.contains(QStringLiteral("ssrc")))
+            return false;
+        const quint32 ssrc = r.value(QStringLiteral("ssrc")).toUInt();
+        if (type == QLatin1String("outbound-rtp"))
+            return m_ssrc != 0 && ssrc != m_ssrc;
+        if (type == QLatin1String("inbound-rtp"))
+            return st.rtpSeen && ssrc != st.rtpSsrc;
+        return false;
+    });
     for (StatsReport &r : reports) {
         const QString type = r.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("codec")) {
@@ -1281,6 +1353,8 @@ void PeerConnection::fillStats(QList<StatsReport> &reports)
             r.insert(QStringLiteral("frameHeight"), st.decHeight);
             r.insert(QStringLiteral("framesPerSecond"), int(st.decodedAt.size()));
             r.insert(QStringLiteral("totalDecodeTime"), st.totalDecodeTime);
+            if (!r.contains(QStringLiteral("packetsLost")) && st.rtpSeen)
+                r.insert(QStringLiteral("packetsLost"), st.rtpLost);
         }
     }
 }

@@ -161,6 +161,7 @@ private:
     IceConnectionState m_ice = IceConnectionState::New;
     ScreenSource m_source;
     VideoEncoding m_encoding;
+    quint32 m_ssrc = 0;   // of the video sender
     RateControl m_rate;
     QTimer m_adaptTimer;
     bool m_closed = false;

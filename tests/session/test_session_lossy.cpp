@@ -1,0 +1,333 @@
+// A host and a viewer in two network namespaces that this test creates, joined
+// by a veth pair (10.200.0.1/30 and 10.200.0.2/30) that loses packets: the
+// picture keeps flowing and the sender adapts. Each end is its own process
+// (talvion_session_peer); the test relays their signalling. Needs root (it
+// runs inside scripts/test's private namespace as root).
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+
+namespace {
+const QString kHostId = QStringLiteral("111222333");
+const QString kViewerId = QStringLiteral("444555666");
+const QString kHostAddr = QStringLiteral("10.200.0.1");
+const QString kViewerAddr = QStringLiteral("10.200.0.2");
+
+struct RunResult {
+    int code = -1;
+    QString output;
+};
+
+// Runs a command to its end (at most 15 s).
+RunResult run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    RunResult r;
+    if (!p.waitForStarted(5000))
+        return r;
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.output = QString::fromUtf8(p.readAll()).trimmed();
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// One end of the session in its namespace; its lines are collected.
+struct End {
+    QProcess proc;
+    QStringList events;
+    std::function<void(const QByteArray &)> onSignal;
+
+    bool start(const QString &ns, const QStringList &args, const QProcessEnvironment &env)
+    {
+        proc.setProcessEnvironment(env);
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&proc, &QProcess::readyReadStandardOutput, [this] {
+            while (proc.canReadLine()) {
+                const QByteArray line = proc.readLine().trimmed();
+                if (line.startsWith("SIG ")) {
+                    if (onSignal)
+                        onSignal(line);
+                } else if (line.startsWith("EV ")) {
+                    events << QString::fromUtf8(line.mid(3));
+                }
+            }
+        });
+        const QString bin = QDir(qEnvironmentVariable("TALVION_BIN_DIR")).filePath(QStringLiteral("talvion_session_peer"));
+        proc.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns, bin} + args);
+        return proc.waitForStarted(10000);
+    }
+    void write(const QByteArray &line) { proc.write(line + '\n'); }
+    QString last(const QString &prefix) const
+    {
+        for (auto it = events.crbegin(); it != events.crend(); ++it)
+            if (it->startsWith(prefix))
+                return *it;
+        return {};
+    }
+    void stop()
+    {
+        if (proc.state() == QProcess::NotRunning)
+            return;
+        write("quit");
+        if (!proc.waitForFinished(8000)) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+    }
+    ~End() { stop(); }
+};
+
+// Fills random rectangles on the root window, so that the encoder has a
+// moving picture to send.
+class Animator {
+public:
+    Animator() { m_dpy = XOpenDisplay(nullptr); }
+    ~Animator()
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+    bool ok() const { return m_dpy; }
+    void step()
+    {
+        Window root = DefaultRootWindow(m_dpy);
+        const int s = DefaultScreen(m_dpy);
+        const int w = DisplayWidth(m_dpy, s), h = DisplayHeight(m_dpy, s);
+        GC gc = XCreateGC(m_dpy, root, 0, nullptr);
+        auto *rnd = QRandomGenerator::global();
+        for (int i = 0; i < 40; ++i) {
+            XSetForeground(m_dpy, gc, rnd->bounded(0x1000000));
+            XFillRectangle(m_dpy, root, gc, rnd->bounded(w), rnd->bounded(h), uint(20 + rnd->bounded(200)),
+                           uint(20 + rnd->bounded(150)));
+        }
+        XFreeGC(m_dpy, gc);
+        XFlush(m_dpy);
+    }
+
+private:
+    Display *m_dpy = nullptr;
+};
+}  // namespace
+
+class TestSessionLossy : public QObject {
+    Q_OBJECT
+    QString nsHost, nsViewer, vethHost, vethViewer;
+    bool nsMade = false;
+    QString impairment;
+    QTemporaryDir dir;
+
+    bool ip(const QStringList &args, QString *why = nullptr)
+    {
+        const RunResult r = run(QStringLiteral("ip"), args);
+        if (r.code != 0 && why)
+            *why = QStringLiteral("ip ") + args.join(QLatin1Char(' ')) + QStringLiteral(": ") + r.output;
+        return r.code == 0;
+    }
+    bool inNs(const QString &ns, const QStringList &cmd, const QByteArray &input = {}, QString *why = nullptr)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns} + cmd);
+        if (!p.waitForStarted(5000))
+            return false;
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return false;
+        }
+        if (why)
+            *why = cmd.join(QLatin1Char(' ')) + QStringLiteral(": ") + QString::fromUtf8(p.readAll()).trimmed();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // 5 % loss and 20 ms delay on each side's way out. Without netem in the
+    // kernel, nftables drops 5 % at random (no delay then).
+    bool impair(QString *why)
+    {
+        bool netem = true;
+        for (const auto &[ns, dev] : {std::pair{nsHost, vethHost}, std::pair{nsViewer, vethViewer}})
+            netem = netem && inNs(ns, {QStringLiteral("tc"), QStringLiteral("qdisc"), QStringLiteral("add"),
+                                       QStringLiteral("dev"), dev, QStringLiteral("root"), QStringLiteral("netem"),
+                                       QStringLiteral("loss"), QStringLiteral("5%"), QStringLiteral("delay"),
+                                       QStringLiteral("20ms")});
+        if (netem) {
+            impairment = QStringLiteral("netem loss 5% delay 20ms");
+            return true;
+        }
+        for (const auto &[ns, dev] : {std::pair{nsHost, vethHost}, std::pair{nsViewer, vethViewer}}) {
+            inNs(ns, {QStringLiteral("tc"), QStringLiteral("qdisc"), QStringLiteral("del"), QStringLiteral("dev"), dev,
+                      QStringLiteral("root")});
+            const QByteArray rules = QStringLiteral("table inet talvion_loss {\n"
+                                                    "  chain out {\n"
+                                                    "    type filter hook output priority 0; policy accept;\n"
+                                                    "    oifname \"%1\" numgen random mod 100 < 5 drop\n"
+                                                    "  }\n"
+                                                    "}\n")
+                                         .arg(dev)
+                                         .toUtf8();
+            if (!inNs(ns, {QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-")}, rules, why))
+                return false;
+        }
+        impairment = QStringLiteral("nftables random loss 5% (no netem in this kernel: no added delay)");
+        return true;
+    }
+
+    void removeNamespaces()
+    {
+        if (!nsMade)
+            return;
+        nsMade = false;
+        // Deleting a namespace deletes the veth end inside it, and with it the pair.
+        ip({QStringLiteral("netns"), QStringLiteral("del"), nsHost});
+        ip({QStringLiteral("netns"), QStringLiteral("del"), nsViewer});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(qEnvironmentVariableIsSet("DISPLAY"));
+        QVERIFY(dir.isValid());
+        if (geteuid() != 0)
+            QSKIP("needs root to create network namespaces (scripts/test runs the tests as root)");
+        const QString tag = QString::number(getpid());
+        nsHost = QStringLiteral("tvlossy-h-") + tag;
+        nsViewer = QStringLiteral("tvlossy-v-") + tag;
+        vethHost = QStringLiteral("tvh") + tag.right(8);
+        vethViewer = QStringLiteral("tvv") + tag.right(8);
+        QString why;
+        if (!ip({QStringLiteral("netns"), QStringLiteral("add"), nsHost}, &why))
+            QSKIP(qPrintable(QStringLiteral("cannot create a network namespace: ") + why));
+        nsMade = true;
+        QVERIFY2(ip({QStringLiteral("netns"), QStringLiteral("add"), nsViewer}, &why), qPrintable(why));
+        QVERIFY2(ip({QStringLiteral("link"), QStringLiteral("add"), vethHost, QStringLiteral("type"), QStringLiteral("veth"),
+                     QStringLiteral("peer"), QStringLiteral("name"), vethViewer},
+                    &why),
+                 qPrintable(why));
+        QVERIFY2(ip({QStringLiteral("link"), QStringLiteral("set"), vethHost, QStringLiteral("netns"), nsHost}, &why),
+                 qPrintable(why));
+        QVERIFY2(ip({QStringLiteral("link"), QStringLiteral("set"), vethViewer, QStringLiteral("netns"), nsViewer}, &why),
+                 qPrintable(why));
+        for (const auto &[ns, dev, addr] : {std::tuple{nsHost, vethHost, kHostAddr}, std::tuple{nsViewer, vethViewer, kViewerAddr}}) {
+            QVERIFY2(ip({QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"), addr + QStringLiteral("/30"),
+                         QStringLiteral("dev"), dev},
+                        &why),
+                     qPrintable(why));
+            QVERIFY2(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), dev, QStringLiteral("up")}, &why),
+                     qPrintable(why));
+            QVERIFY2(ip({QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                         QStringLiteral("up")},
+                        &why),
+                     qPrintable(why));
+        }
+        if (!impair(&why))
+            QSKIP(qPrintable(QStringLiteral("cannot make the link lossy (neither netem nor nftables): ") + why));
+        qInfo("link: %s", qPrintable(impairment));
+    }
+
+    void cleanupTestCase() { removeNamespaces(); }
+
+    void picture_keeps_flowing_over_a_lossy_link()
+    {
+        Animator animator;
+        QVERIFY(animator.ok());
+        animator.step();
+        QTimer animate;
+        animate.setInterval(66);
+        connect(&animate, &QTimer::timeout, this, [&animator] { animator.step(); });
+        animate.start();
+
+        End host, viewer;
+        host.onSignal = [&viewer](const QByteArray &line) { viewer.write(line); };
+        viewer.onSignal = [&host](const QByteArray &line) { host.write(line); };
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment hostEnv = env, viewerEnv = env;
+        hostEnv.insert(QStringLiteral("TALVION_ICE_LOCAL_ADDRESSES"), kHostAddr);
+        hostEnv.insert(QStringLiteral("TALVION_HOME"), dir.filePath(QStringLiteral("host")));
+        viewerEnv.insert(QStringLiteral("TALVION_ICE_LOCAL_ADDRESSES"), kViewerAddr);
+        viewerEnv.insert(QStringLiteral("TALVION_HOME"), dir.filePath(QStringLiteral("viewer")));
+        QVERIFY(host.start(nsHost, {QStringLiteral("host"), kHostId, kViewerId}, hostEnv));
+        QVERIFY(viewer.start(nsViewer, {QStringLiteral("viewer"), kViewerId, kHostId}, viewerEnv));
+
+        QVERIFY2(QTest::qWaitFor([&] { return host.events.contains(QStringLiteral("open")) &&
+                                              viewer.events.contains(QStringLiteral("open")); },
+                                 40000),
+                 qPrintable(QStringLiteral("host: ") + host.events.join(QLatin1String("; ")) +
+                            QStringLiteral("\nviewer: ") + viewer.events.join(QLatin1String("; "))));
+        auto frames = [&viewer] {
+            return viewer.last(QStringLiteral("frames ")).section(QLatin1Char(' '), 1, 1).toInt();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return frames() > 0; }, 20000));
+
+        // Ten seconds of picture: new frames in every two-second stretch.
+        QList<int> counts{frames()};
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(2000);
+            counts << frames();
+        }
+        QString trace;
+        for (int c : counts)
+            trace += QString::number(c) + QLatin1Char(' ');
+        qInfo("decoded frames every 2 s: %s", qPrintable(trace));
+        QStringList progress;
+        for (const QString &e : std::as_const(viewer.events))
+            if (e.startsWith(QLatin1String("recv ")) || e.startsWith(QLatin1String("ice ")))
+                progress << e;
+        for (const QString &e : std::as_const(host.events))
+            if (e.startsWith(QLatin1String("rate ")) || e.startsWith(QLatin1String("ice ")))
+                progress << QStringLiteral("host ") + e;
+        qInfo("%s", qPrintable(progress.join(QLatin1String("; "))));
+        for (int i = 1; i < counts.size(); ++i)
+            QVERIFY2(counts.at(i) > counts.at(i - 1), qPrintable(trace));
+
+        // The link did lose packets (the viewer asked for them again), and
+        // the data channels still carry messages.
+        const QString recv = viewer.last(QStringLiteral("recv "));
+        qInfo("viewer: %s (packetsLost bytesReceived packetsReceived nackCount pliCount)", qPrintable(recv));
+        QVERIFY2(recv.section(QLatin1Char(' '), 4, 4).toLongLong() > 0, qPrintable(recv));
+        viewer.write("SEND 0|Hello|");
+        host.write("SEND 0|Hello|");
+        QVERIFY(QTest::qWaitFor([&] { return !host.last(QStringLiteral("msg DataChannel 0|Hello|")).isEmpty() &&
+                                             !viewer.last(QStringLiteral("msg DataChannel 0|Hello|")).isEmpty(); },
+                                10000));
+
+        // Sender adaptation: where the encoder settled.
+        QStringList rates;
+        for (const QString &e : std::as_const(host.events))
+            if (e.startsWith(QLatin1String("rate ")))
+                rates << e.mid(5).section(QLatin1Char(' '), 0, 0);
+        const QString rate = host.last(QStringLiteral("rate "));
+        qInfo("sender: %s (bitrate fps scale bytesSent); bitrates over time: %s", qPrintable(rate),
+              qPrintable(rates.join(QLatin1Char(' '))));
+        QVERIFY(!rate.isEmpty());
+        const int bitrate = rate.section(QLatin1Char(' '), 1, 1).toInt();
+        QVERIFY(bitrate >= 150000 && bitrate <= 1200000);
+        const QString ice = viewer.last(QStringLiteral("ice "));
+        QVERIFY2(ice != QLatin1String("ice failed"), qPrintable(ice));
+
+        animate.stop();
+        host.stop();
+        viewer.stop();
+    }
+};
+
+QTEST_MAIN(TestSessionLossy)
+#include "test_session_lossy.moc"
