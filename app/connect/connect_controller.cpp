@@ -34,6 +34,7 @@
 #include <QLocale>
 #include <QNetworkInterface>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QSysInfo>
@@ -601,8 +602,11 @@ void ConnectController::_wireHost(Host *host)
                     return;
                 self->cancelRetryTimer();
                 const QString id = h->peerId;
-                h->closeHost();
-                self->_removeViewerPage(id);
+                if (self->viewerPageIndex(id) >= 0) {
+                    self->closeViewerSession(id);
+                } else {
+                    h->closeHost();
+                }
             };
         if (!routes.reconnect)
             routes.reconnect = [self, h](int period) {
@@ -724,19 +728,91 @@ void ConnectController::_removeViewerPage(const QString &peerId)
     const int i = viewerPageIndex(peerId);
     if (i < 0)
         return;
-    if (ConnectSeams::removeViewerPage)
-        ConnectSeams::removeViewerPage(*this, peerId);
+    // Off the list first: the viewer's ending steps come back here.
     QList<ViewerPage> pages = viewerPages.get();
     const QPointer<QWidget> screen = pages.at(i).screen;
     pages.removeAt(i);
+    // The pages after it move down by one.
+    const int removedPage = i + 1;
+    int shown = currentPage.get();
+    if (shown > removedPage || (shown == removedPage && shown > int(pages.size())))
+        --shown;
     viewerPages.set(pages);
+    if (pages.isEmpty()) {
+        shown = 0;
+        _setTrayIcon(TrayController::kIdle);
+    }
+    currentPage.set(shown);
+    Q_EMIT showPageRequested(shown);
+    if (ConnectSeams::removeViewerPage)
+        ConnectSeams::removeViewerPage(*this, peerId);
     if (screen)
         screen->deleteLater();
-    if (currentPage.get() > int(pages.size()))
-        currentPage.set(0);
-    if (pages.isEmpty())
-        _setTrayIcon(TrayController::kIdle);
     Q_EMIT viewerPageClosed(peerId);
+}
+
+void ConnectController::removeSessionPage(const QString &peerId)
+{
+    _removeViewerPage(peerId);
+}
+
+void ConnectController::closeViewerSession(const QString &peerId)
+{
+    const int i = viewerPageIndex(peerId);
+    if (i < 0)
+        return;
+    // Page 0 is the connect form; session i is page i + 1.
+    const int count = int(viewerPages.get().size());
+    const int target = i + 1 < count ? i + 2 : i;
+    const QList<ViewerPage> pages = viewerPages.get();
+    currentSessionId.set(target > 0 && target - 1 < count ? pages.at(target - 1).peerId : QString());
+    currentPage.set(target);
+    Q_EMIT showPageRequested(target);
+    QPointer<ConnectController> self(this);
+    QTimer::singleShot(sessionEndDelayMs, this, [self, peerId] {
+        if (self)
+            self->_endViewerSession(peerId);
+    });
+}
+
+void ConnectController::_endViewerSession(const QString &peerId)
+{
+    Peer *p = peer();
+    QPointer<Host> host = p ? p->hosts.value(peerId) : nullptr;
+    if (!host && hostConnected && hostConnected->peerId == peerId)
+        host = hostConnected;
+    const bool viewerArea = bool(ConnectSeams::removeViewerPage);
+    _removeViewerPage(peerId);
+    // Without the viewer area nothing else ends the session.
+    if (!viewerArea && host)
+        host->closeHost();
+}
+
+void ConnectController::restoreWindowForNoSession()
+{
+    WindowManager &wm = WindowManager::instance();
+    QWidget *w = wm.window();
+    if (!w)
+        return;
+    wm.restoreNormal();
+    w->setProperty("talvionAspectRatio", QVariant());
+    wm.setPreventClose(false);
+    const QSize target(800, 600);
+    w->setMinimumSize(QSize(0, 0));
+    w->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    auto *anim = new QPropertyAnimation(w, "size", w);
+    anim->setDuration(200);
+    anim->setEndValue(target);
+    QPointer<QWidget> win(w);
+    connect(anim, &QPropertyAnimation::finished, w, [win, target] {
+        if (!win)
+            return;
+        // Not resizable any more.
+        win->setFixedSize(target);
+        WindowManager::instance().center();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    QTimer::singleShot(250, w, [] { WindowManager::instance().center(); });
 }
 
 // ---------------------------------------------------------------- retries

@@ -68,6 +68,15 @@ public:
     // Opening the viewer page (the Host's callback for a new remote video stream).
     void openViewerPage(const QString &peerId, rtc::VideoRenderer *renderer);
     void cancelRetryTimer();
+    // Ends a viewer session as its close item and the host's close notice do:
+    // the page view moves off the session page (to the next one, or the
+    // previous one when it is the last) and one second later the session's
+    // controller goes (its ending steps run).
+    void closeViewerSession(const QString &peerId);
+    // Drops a session page from the list (the session's ending, step 3).
+    void removeSessionPage(const QString &peerId);
+    // No session left: the window goes back to the connect form's size.
+    void restoreWindowForNoSession();
     bool retryActive() const { return m_retry && m_retry->isActive(); }
     int retryPeriodSeconds() const { return m_retry ? m_retry->interval() / 1000 : 0; }
 
@@ -96,6 +105,8 @@ public:
     Observable<int> currentPage{0};
     Observable<QString> currentSessionId;
     Observable<bool> tabStripHidden{false};
+    // Height of the connect screen's top bar (0 while a session is full screen).
+    Observable<int> topBarHeight{35};
     Observable<QStringList> invitations;
     Observable<QVariantList> recentConnections;
     Observable<bool> newVersion{false};
@@ -106,6 +117,7 @@ public:
     // Delays (tests shorten them).
     int joinPauseMs = 2000;
     int pageSelectDelayMs = 2000;
+    int sessionEndDelayMs = 1000;
 
     bool joinFinished() const { return m_joinFinished; }
     int viewerPageIndex(const QString &peerId) const;
@@ -129,6 +141,7 @@ private:
     void _refreshPeer();
     void _setTrayIcon(const QString &asset);
     void _removeViewerPage(const QString &peerId);
+    void _endViewerSession(const QString &peerId);
     QWidget *_placeholderViewerPage(const QString &peerId, rtc::VideoRenderer *renderer);
 
     QPointer<QTimer> m_retry;

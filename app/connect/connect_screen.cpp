@@ -267,6 +267,8 @@ ConnectPage::ConnectPage(ConnectController *controller, QWidget *parent) : QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     m_topBar = new TopBar(controller, Routes::connect, this);
     outer->addWidget(m_topBar);
+    if (controller)
+        controller->topBarHeight.watch(this, [this, controller] { m_topBar->setVisible(controller->topBarHeight.get() > 0); });
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(24, 12, 24, 12);

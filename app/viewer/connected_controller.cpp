@@ -13,9 +13,20 @@
 #include "shell/notifications.h"
 #include "signalling/control_provider.h"
 #include "signalling/peer.h"
+#include "chat/chat_controller.h"
+#include "shell/navigator.h"
+#include "shell/window_manager.h"
+#include "transfer/file_sys_controller.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -54,9 +65,77 @@ void ConnectedController::send(const QString &message) const
 
 void ConnectedController::onInit()
 {
+    listenToWindow(WindowManager::instance().window());
     busy.set(false);
+    // The session's file browser talks through this session.
+    if (FileSysController *fs = fileSyscontroller())
+        fs->remoteId = m_host->remotePeerId();
     getKeyboardLayoutMacOS();
     m_input->_setupNativeCmdTabInterceptor();
+}
+
+void ConnectedController::dropFiles(const QStringList &files, QPointF pos, QSizeF area)
+{
+    if (FileSysController *fs = fileSyscontroller())
+        fs->setDroppedFiles(files);
+    m_input->mouseMoveDrag(pos, area);
+}
+
+FileSysController *ConnectedController::fileSyscontroller() const
+{
+    return m_host ? m_host->fileSys() : nullptr;
+}
+
+void ConnectedController::listenToWindow(QWidget *window)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    disconnect(&WindowManager::instance(), nullptr, this, nullptr);
+    m_window = window;
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    connect(&WindowManager::instance(), &WindowManager::closeRequested, this, [this] { onWindowClose(); });
+    m_resizeSettle.setSingleShot(true);
+    m_resizeSettle.setInterval(resizeSettleMs);
+    connect(&m_resizeSettle, &QTimer::timeout, this, &ConnectedController::onWindowResized, Qt::UniqueConnection);
+}
+
+bool ConnectedController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || m_closed)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        onWindowFocus();
+        break;
+    case QEvent::WindowDeactivate:
+        onWindowBlur();
+        break;
+    case QEvent::WindowStateChange: {
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        const Qt::WindowStates now = m_window->windowState();
+        if ((now & Qt::WindowFullScreen) && !(before & Qt::WindowFullScreen))
+            onWindowEnterFullScreen();
+        else if (!(now & Qt::WindowFullScreen) && (before & Qt::WindowFullScreen))
+            onWindowLeaveFullScreen();
+        else if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized))
+            onWindowMaximize();
+        else if (!(now & Qt::WindowMaximized) && (before & Qt::WindowMaximized))
+            onWindowUnmaximize();
+        else if (!(now & Qt::WindowMinimized) && (before & Qt::WindowMinimized))
+            onWindowRestore();
+        break;
+    }
+    case QEvent::Resize:
+        onWindowResize();
+        m_resizeSettle.setInterval(resizeSettleMs);
+        m_resizeSettle.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ConnectedController::getKeyboardLayoutMacOS()
@@ -202,12 +281,43 @@ void ConnectedController::onWindowLeaveFullScreen()
 
 bool ConnectedController::onWindowClose()
 {
-    if (closeDialogOpen)
+    if (closeDialogOpen || m_closed)
+        return false;
+    const Navigator *nav = Navigator::root();
+    const QString route = hooks().currentRoute ? hooks().currentRoute() : (nav ? nav->currentRoute() : QString());
+    if (route != QLatin1String("/connected"))
         return false;
     closeDialogOpen = true;
-    if (hooks().confirmClose)
-        hooks().confirmClose(nullptr);
-    closeDialogOpen = false;
+    const AppLocalizations l10n = AppLocalizations::of();
+    auto *d = new QDialog(m_window);
+    d->setObjectName(QStringLiteral("confirmCloseDialog"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(l10n.text("confirmclose"));
+    auto *v = new QVBoxLayout(d);
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(QStringLiteral("⚠"), d);
+    icon->setStyleSheet(QStringLiteral("color:#FF5F15;font-size:32px;"));
+    row->addWidget(icon);
+    auto *title = new QLabel(l10n.text("confirmclose"), d);
+    title->setWordWrap(true);
+    row->addWidget(title, 1);
+    v->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (const char *key : {"yeslabel", "nolabel"}) {
+        auto *b = new QPushButton(l10n.text(key), d);
+        b->setObjectName(QLatin1String(key));
+        connect(b, &QPushButton::clicked, d, &QDialog::accept);
+        buttons->addWidget(b);
+    }
+    v->addLayout(buttons);
+    QPointer<ConnectedController> self(this);
+    connect(d, &QDialog::finished, this, [self] {
+        if (self)
+            self->closeDialogOpen = false;
+    });
+    m_closeDialog = d;
+    d->open();
     return true;
 }
 
@@ -288,5 +398,12 @@ void ConnectedController::onClose()
             h->closeHost();
     });
     busy.set(!busy.get());
+    if (ChatController *chat = Registry::instance().find<ChatController>(m_remoteId))
+        chat->reset();
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_resizeSettle.stop();
+    if (m_closeDialog)
+        m_closeDialog->close();
     Q_EMIT ended();
 }

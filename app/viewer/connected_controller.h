@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -15,6 +17,8 @@
 // The controller of one viewer session, registered under the remote's ID:
 // input translation (ViewerInput), the remote video, the recent-connection
 // record, screenshots, window events, remote commands and the ending steps.
+class FileSysController;
+
 class ConnectedController : public QObject {
     Q_OBJECT
 public:
@@ -42,20 +46,31 @@ public:
     void onWindowRestore() { menuOpacity.set(1); }
     void onWindowEnterFullScreen();
     void onWindowLeaveFullScreen();
-    // Shows the close confirmation once; false when it was already open.
+    // Shows the close confirmation (once, and only on the "/connected"
+    // route); false when nothing was shown.
     bool onWindowClose();
+    QDialog *closeDialog() const { return m_closeDialog.data(); }
+    // Follows the application window's events (focus, blur, state, size, close).
+    void listenToWindow(QWidget *window);
+    // The window's resizing counts as finished after this pause.
+    int resizeSettleMs = 300;
 
     void sendCommand(const QString &c);
     void sendBootCommands(const QString &c);
     bool isInBook() const;
     void addToAddressBook();
     void resizeView() { m_viewFlag = !m_viewFlag; }
+    // Files dropped on the picture: kept by the file browser until the host
+    // names the folder under its pointer ("0|DropPath|"), which the drop probe asks.
+    void dropFiles(const QStringList &files, QPointF pos, QSizeF area);
     void send(const QString &message) const;
 
     Host *host() const { return m_host.data(); }
     QString remoteId() const { return m_remoteId; }
     ViewerInput &input() { return *m_input; }
     rtc::VideoRenderer *renderer() const { return m_renderer.data(); }
+    // This session's file browser (the host's, which its transfers use).
+    FileSysController *fileSyscontroller() const;
     void setRenderer(rtc::VideoRenderer *r) { m_renderer = r; }
 
     Observable<bool> busy{true};
@@ -75,7 +90,7 @@ public:
         std::function<int()> openSessionCount;                            // sessions still open
         std::function<void()> restoreWindowForNoSession;                  // step 4 of the ending
         std::function<bool(const QString &idRemote)> inAddressBook;       // nullptr: not logged in
-        std::function<bool(QWidget *parent)> confirmClose;                // the close dialog
+        std::function<QString()> currentRoute;                            // default: the shell's navigator
         std::function<void()> jumpToCurrentPage;
         std::function<void(int)> setTopBarHeight;
     };
@@ -91,6 +106,10 @@ private:
     std::unique_ptr<ViewerInput> m_input;
     QPointer<rtc::VideoRenderer> m_renderer;
     QMetaObject::Connection m_frameConn;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QPointer<QWidget> m_window;
+    QPointer<QDialog> m_closeDialog;
+    QTimer m_resizeSettle;
     bool m_viewFlag = false;
     bool m_closed = false;
 };

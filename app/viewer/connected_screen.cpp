@@ -8,8 +8,15 @@
 #include "session/host.h"
 #include "session/rtc_peer_connection.h"
 #include "viewer/connected_controller.h"
+#include "chat/chat_controller.h"
+#include "chat/chat_dialog.h"
+#include "signalling/peer.h"
+#include "transfer/file_sys_controller.h"
+#include "transfer/file_system_screen.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QSysInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -244,8 +251,13 @@ void PictureArea::dragMoveEvent(QDragMoveEvent *e)
 void PictureArea::dropEvent(QDropEvent *e)
 {
     appLog().i(QStringLiteral("onDragDone:"));
-    if (m_c)
-        m_c->input().mouseMoveDrag(e->position(), size());
+    if (m_c) {
+        QStringList files;
+        for (const QUrl &u : e->mimeData()->urls())
+            if (u.isLocalFile())
+                files << u.toLocalFile();
+        m_c->dropFiles(files, e->position(), size());
+    }
     e->acceptProposedAction();
 }
 
@@ -307,8 +319,93 @@ ConnectedScreen::ConnectedScreen(ConnectedController *controller, QWidget *paren
             if (m_c->renderer()->frameCount() > 0)
                 m_picture->setFrame(m_c->renderer()->currentFrame());
         }
+        m_c->fileBrowserShown.watch(this, [this] { showFileBrowser(m_c && m_c->fileBrowserShown.get()); });
     }
+    linkChat();
     rebuildMenu();
+}
+
+void ConnectedScreen::linkChat()
+{
+    if (!m_c)
+        return;
+    const QString id = m_c->remoteId();
+    m_chat = Registry::instance().findOrPut<ChatController>(id, [&id] { return std::make_unique<ChatController>(id); });
+    m_chatDialog = new ChatDialog(m_chat, this);
+    connect(m_chat, &ChatController::stateChanged, this, [this] { placeOverlays(); });
+    // Messages that came before the conversation existed.
+    if (Host *h = m_c->host())
+        if (ChatInbox *inbox = h->chatInbox())
+            inbox->flushPendingChatMessages();
+    placeOverlays();
+}
+
+void ConnectedScreen::showFileBrowser(bool shown)
+{
+    if (!shown) {
+        if (m_fileBrowser)
+            m_fileBrowser->deleteLater();
+        m_fileBrowser = nullptr;
+        return;
+    }
+    FileSysController *fs = m_c ? m_c->fileSyscontroller() : nullptr;
+    if (m_fileBrowser || !fs)
+        return;
+    FileSystemScreen::Facts facts;
+    Peer *peer = Peer::instance();
+    facts.localName = QSysInfo::machineHostName();
+    facts.localId = peer ? peer->idRemote.get() : QString();
+    facts.localIp = peer ? peer->ipaddress_lan.value_or(QString()) : QString();
+    if (Host *h = m_c->host(); h && h->computer) {
+        const Computer &c = *h->computer;
+        facts.remoteName = c.computerName;
+        facts.remoteId = c.idRemote.value_or(h->peerId);
+        facts.remoteDescr = c.computerDescr;
+        facts.remoteIp = c.ipaddressLan.value_or(QString());
+    }
+    m_fileBrowser = new FileSystemScreen(fs, facts, this);
+    QPointer<ConnectedController> c = m_c;
+    m_fileBrowser->onClose = [c] {
+        if (c)
+            c->fileBrowserShown.set(false);
+    };
+    fs->onInit();
+    m_fileBrowser->show();
+    placeOverlays();
+}
+
+void ConnectedScreen::placeOverlays()
+{
+    if (m_chatDialog) {
+        const QSize s = m_chatDialog->size();
+        m_chatDialog->move(width() - 150 - s.width(), height() - 40 - s.height());
+        m_chatDialog->raise();
+    }
+    m_menu->raise();
+    if (m_fileBrowser) {
+        m_fileBrowser->setGeometry(rect().adjusted(20, 20, -100, -20));
+        m_fileBrowser->raise();
+    }
+}
+
+void ConnectedScreen::closeThisSession()
+{
+    if (!m_c)
+        return;
+    if (closeSession) {
+        closeSession(*m_c);
+        return;
+    }
+    const QString id = m_c->remoteId();
+    QTimer::singleShot(1000, QCoreApplication::instance(), [id] { Registry::instance().remove<ConnectedController>(id); });
+}
+
+QToolButton *ConnectedScreen::entry(const QString &tooltip, int nth) const
+{
+    for (QToolButton *b : m_buttons)
+        if (b->toolTip() == tooltip && nth-- == 0)
+            return b;
+    return nullptr;
 }
 
 QToolButton *ConnectedScreen::addEntry(const QString &tooltip, const QString &glyph, std::function<void()> action)
@@ -375,8 +472,8 @@ void ConnectedScreen::rebuildMenu()
     addEntry(t.text("closesessionlabel"), QStringLiteral("✕"), [this] {
         QMenu menu(this);
         QAction *close = menu.addAction(AppLocalizations::of().text("closesessionlabel"));
-        if (menu.exec(QCursor::pos()) == close && closeSession && m_c)
-            closeSession(*m_c);
+        if (menu.exec(QCursor::pos()) == close)
+            closeThisSession();
     });
     auto sessions = [&] {
         if (openSessions && openSessions() > 0)
@@ -429,9 +526,11 @@ void ConnectedScreen::rebuildMenu()
             in.sendAllWinMessage();
     });
     addEntry(t.text("showdesktop"), QStringLiteral("▭"), [&in] { in.sendShowDesktop(); });
-    addEntry(t.text("openchat"), QStringLiteral("✉"), [c] {
+    addEntry(t.text("openchat"), QStringLiteral("✉"), [this, c] {
         if (openChat)
             openChat(*c);
+        else if (m_chat)
+            m_chat->open();
     });
     if (!mac) {
         addEntry(t.text("runshell"), QStringLiteral(">_"), [&in] { in.sendWin(QStringLiteral("r")); });
@@ -492,7 +591,7 @@ void ConnectedScreen::resizeEvent(QResizeEvent *)
     m_menu->setFixedHeight(mobile ? height() : qMax(0, height() - 50));
     const bool expanded = m_c && m_c->menuExpanded.get();
     m_menu->move(width() - (expanded ? 90 : 35), 0);
-    m_menu->raise();
+    placeOverlays();
 }
 
 // ---------------------------------------------------------------------------
@@ -512,6 +611,16 @@ ConnectedScreen *openConnectedSession(Host *host, rtc::VideoRenderer *renderer, 
     return screen;
 }
 
+namespace {
+// The registered connect controller, else the one that exists.
+ConnectController *connectController()
+{
+    if (auto *cc = Registry::instance().find<ConnectController>())
+        return cc;
+    return ConnectController::instance();
+}
+}  // namespace
+
 void registerViewerSeams()
 {
     ConnectSeams::openViewerPage = [](ConnectController &, const QString &, Host *host, rtc::VideoRenderer *renderer) -> QWidget * {
@@ -521,11 +630,11 @@ void registerViewerSeams()
         Registry::instance().remove<ConnectedController>(peerId);
     };
     ConnectedScreen::openSessions = [] {
-        auto *cc = Registry::instance().find<ConnectController>();
+        auto *cc = connectController();
         return cc ? int(cc->viewerPages.get().size()) : 0;
     };
     ConnectedScreen::toggleSessionsStrip = [] {
-        if (auto *cc = Registry::instance().find<ConnectController>())
+        if (auto *cc = connectController())
             cc->tabStripHidden.set(!cc->tabStripHidden.get());
     };
     ConnectedScreen::operatorLoggedIn = [] {
@@ -533,7 +642,46 @@ void registerViewerSeams()
     };
     ConnectedScreen::closeSession = [](ConnectedController &c) {
         const QString id = c.remoteId();
+        if (auto *cc = connectController(); cc && cc->viewerPageIndex(id) >= 0) {
+            cc->closeViewerSession(id);
+            return;
+        }
         QTimer::singleShot(1000, QCoreApplication::instance(), [id] { Registry::instance().remove<ConnectedController>(id); });
     };
-    ConnectedController::hooks().openSessionCount = ConnectedScreen::openSessions;
+
+    // The session's ending and window events reach the connect controller.
+    ConnectedController::Hooks &hooks = ConnectedController::hooks();
+    hooks.openSessionCount = ConnectedScreen::openSessions;
+    hooks.removeSessionPage = [](const QString &id) {
+        if (auto *cc = connectController())
+            cc->removeSessionPage(id);
+    };
+    hooks.restoreWindowForNoSession = [] {
+        if (auto *cc = connectController())
+            cc->restoreWindowForNoSession();
+    };
+    hooks.jumpToCurrentPage = [] {
+        if (auto *cc = connectController())
+            Q_EMIT cc->showPageRequested(cc->currentPage.get());
+    };
+    hooks.setTopBarHeight = [](int h) {
+        if (auto *cc = connectController())
+            cc->topBarHeight.set(h);
+    };
+
+    // A viewer session's conversation goes out on that session.
+    ChatEnvironment &chat = ChatEnvironment::instance();
+    if (!chat.ownId)
+        chat.ownId = [] {
+            Peer *p = Peer::instance();
+            return p ? p->idRemote.get() : QString();
+        };
+    if (!chat.sendToSession)
+        chat.sendToSession = [](const QString &receiver, const QString &text) {
+            ConnectedController *c = Registry::instance().find<ConnectedController>(receiver);
+            if (!c || !c->host() || !c->host()->session)
+                return false;
+            c->send(text);
+            return true;
+        };
 }

@@ -6,9 +6,12 @@
 #include <QWidget>
 #include <functional>
 
+#include "chat/chat_controller.h"
+#include "transfer/file_system_screen.h"
 #include "viewer/connected_controller.h"
 class QFrame;
 class QToolButton;
+class ChatDialog;
 class QVBoxLayout;
 
 // The remote picture: paints the latest decoded frame fitted without
@@ -67,6 +70,15 @@ public:
     void chooseMonitor(int index);
     // Tooltips of the entries currently in the menu, top to bottom.
     QStringList entryTooltips() const;
+    // The entry with that tooltip (the n-th one when several share it).
+    QToolButton *entry(const QString &tooltip, int nth = 0) const;
+    // This session's conversation and its dialog.
+    ChatController *chat() const { return m_chat.data(); }
+    ChatDialog *chatDialog() const { return m_chatDialog; }
+    // The file-browser overlay while it is shown, else nullptr.
+    FileSystemScreen *fileBrowser() const { return m_fileBrowser.data(); }
+    // The close entry's menu item: leaves the page, then ends the session.
+    void closeThisSession();
     // Hooks (chat, file browser, sessions count) filled by their areas.
     static inline std::function<void(ConnectedController &)> openChat;
     static inline std::function<int()> openSessions;
@@ -78,6 +90,9 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    void linkChat();
+    void showFileBrowser(bool shown);
+    void placeOverlays();
     QToolButton *addEntry(const QString &tooltip, const QString &glyph, std::function<void()> action);
     void placeMenu();
     QPointer<ConnectedController> m_c;
@@ -86,6 +101,9 @@ private:
     QVBoxLayout *m_entries = nullptr;
     QLabel *m_duration = nullptr;
     QList<QToolButton *> m_buttons;
+    QPointer<ChatController> m_chat;
+    ChatDialog *m_chatDialog = nullptr;
+    QPointer<FileSystemScreen> m_fileBrowser;
 };
 
 // Creates and registers the controller and screen of a viewer session for

@@ -5,10 +5,16 @@
 //   reboot <seconds> <id> <password>   reconnect to a restarted host with that period
 //   closeControl                       end the incoming session
 //   enable_mfa | disable_mfa           two-factor set-up of this computer
+//   setclip <text>                     puts text on this computer's clipboard
+//   clipboard                          reports the clipboard ("EV clipboard <text>")
 //   quit
 // It reports on standard output, one event a line, "EV <name> <args...>".
 // Options: --password P (custom access password), --prompt-answer TEXT (what
-// the password prompt answers; default: closed).
+// the password prompt answers; default: closed), --desktop-events (a host
+// that injects: registers the desktop-events plug-in on $DISPLAY and shows
+// no window of its own, so the captured desktop is the display's alone;
+// it also answers a viewer's "0|GetClip|" with its clipboard, as the
+// service's other clients do, and reports "EV getclip").
 #include "components/password_dialog.h"
 #include "connect/connect_controller.h"
 #include "core/app_config.h"
@@ -20,7 +26,10 @@
 #include "signalling/control_provider.h"
 #include "signalling/peer.h"
 
+#include "talvion_remote_desktop_events_plugin.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +108,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     QString customPassword;
     QString promptAnswer = QStringLiteral("0");
+    const bool desktopEvents = args.contains(QStringLiteral("--desktop-events"));
+    if (desktopEvents)
+        talvionRemoteDesktopEventsRegister();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--password"))
             customPassword = args.at(i + 1);
@@ -115,7 +127,8 @@ int main(int argc, char **argv)
     QObject::connect(notes, &NotificationHost::toastShown, &app, [](Toast *t) {
         emitEvent(QStringLiteral("toast %1 %2").arg(t->kind()).arg(t->text()));
     });
-    window.show();
+    if (!desktopEvents)
+        window.show();
 
     // Answers password prompts as configured.
     QTimer promptWatch;
@@ -173,6 +186,28 @@ int main(int argc, char **argv)
 
     Registry::instance().put(std::move(owned));
 
+    // The clipboard request of the viewer, answered like the other clients answer it.
+    QTimer clipWiring;
+    if (desktopEvents) {
+        clipWiring.setInterval(200);
+        QObject::connect(&clipWiring, &QTimer::timeout, &app, [controller] {
+            Peer *p = controller->peer();
+            Host *h = p ? p->controlConnected.data() : nullptr;
+            if (!h || h->property("clipWired").toBool())
+                return;
+            h->setProperty("clipWired", true);
+            QObject::connect(h, &Host::rtcMessage, h, [h](const QByteArray &data, bool, const QString &) {
+                if (!data.startsWith("0|GetClip|"))
+                    return;
+                emitEvent(QStringLiteral("getclip"));
+                const QString text = QGuiApplication::clipboard()->text();
+                if (!text.isEmpty())
+                    h->sendMessage(QStringLiteral("4") + text);
+            });
+        });
+        clipWiring.start();
+    }
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -206,6 +241,11 @@ int main(int argc, char **argv)
                 enableMfa(p);
             } else if (cmd[0] == QLatin1String("disable_mfa") && p) {
                 disableMfa(p);
+            } else if (cmd[0] == QLatin1String("setclip") && cmd.size() >= 2) {
+                QGuiApplication::clipboard()->setText(cmd.mid(1).join(QLatin1Char(' ')));
+                emitEvent(QStringLiteral("setclip"));
+            } else if (cmd[0] == QLatin1String("clipboard")) {
+                emitEvent(QStringLiteral("clipboard ") + QGuiApplication::clipboard()->text());
             } else if (cmd[0] == QLatin1String("quit")) {
                 QCoreApplication::quit();
             }
