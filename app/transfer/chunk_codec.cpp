@@ -83,17 +83,30 @@ QByteArray storedStream(const QByteArray &plain)
 
 bool looksIncompressible(const QByteArray &plain)
 {
-    // A sample from the start and one from the middle: when deflate gains
-    // less than 2 % on both, the whole chunk goes stored.
+    // A sample from the start and one from the middle: when deflate (level 6,
+    // a window as large as the sample) gains less than 2 % on both, the whole
+    // chunk goes stored.
     constexpr qsizetype kSample = 4096;
     if (plain.size() < 4 * kSample)
         return false;
+    z_stream zs{};
+    if (deflateInit2(&zs, 6, Z_DEFLATED, 12, 6, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    char out[kSample + 256];
+    bool incompressible = true;
     for (qsizetype at : {qsizetype(0), plain.size() / 2}) {
-        const QByteArray z = deflateLevel6(plain.constData() + at, kSample);
-        if (z.isEmpty() || z.size() < kSample * 98 / 100)
-            return false;
+        deflateReset(&zs);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData() + at));
+        zs.avail_in = uInt(kSample);
+        zs.next_out = reinterpret_cast<Bytef *>(out);
+        zs.avail_out = uInt(sizeof out);
+        if (deflate(&zs, Z_FINISH) != Z_STREAM_END || qsizetype(zs.total_out) < kSample * 98 / 100) {
+            incompressible = false;
+            break;
+        }
     }
-    return true;
+    deflateEnd(&zs);
+    return incompressible;
 }
 
 QByteArray compress(const QByteArray &plain)

@@ -17,6 +17,7 @@ static double cpuSeconds()
 }
 
 #include "loop_wire.h"
+#include "transfer/chunk_codec.h"
 #include "transfer/file_stream_collection.h"
 
 static long peakRssKb()
@@ -62,6 +63,23 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const double ceilingMiB = 60000.0 / 0.010 / 1048576.0;
     std::printf("protocol ceiling: 60000 B per 10 ms = 6.00 MB/s (%.2f MiB/s)\n", ceilingMiB);
+    {
+        // One chunk through the codec: the stored-block path for data deflate
+        // cannot shrink, next to the full deflate search.
+        QByteArray plain(60000, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        rng.fillRange(reinterpret_cast<quint32 *>(plain.data()), plain.size() / 4);
+        for (bool full : {true, false}) {
+            QElapsedTimer c;
+            c.start();
+            qsizetype out = 0;
+            for (int i = 0; i < 200; ++i)
+                out = (full ? chunk::compressFull(plain) : chunk::compress(plain)).size();
+            std::printf("random 60000 B chunk, %s: %.3f ms, %lld B\n",
+                        full ? "deflate level 6 search" : "compress (stored blocks)", c.nsecsElapsed() / 200e6,
+                        qlonglong(out));
+        }
+    }
     for (bool random : {false, true}) {
         const QString src = dir.filePath(random ? QStringLiteral("random.bin") : QStringLiteral("text.bin"));
         writeFile(src, mb * 1048576, random);
@@ -101,10 +119,11 @@ int main(int argc, char **argv)
         std::printf("%-15s %lld MiB in %.2f s: %.2f MiB/s (%.2f MB/s) = %.0f %% of ceiling; peak RSS +%ld KiB; %s\n",
                     random ? "incompressible" : "compressible", mb, secs, mibs, mibs * 1.048576,
                     mibs / ceilingMiB * 100.0, peakRssKb() - rssBefore, ok ? "SHA-256 ok" : "FAILED");
-        // Both ends' CPU per chunk, and what one pause plus that work allows
-        // (an upper bound: the sender's own share is smaller).
-        std::printf("%-15s CPU %.2f ms per chunk (both ends) -> %.0f %% of ceiling on an idle machine\n",
-                    random ? "incompressible" : "compressible", workMs, 10.0 / (10.0 + workMs) * 100.0);
+        // Both ends' CPU per chunk (all threads). The sender reads and
+        // compresses the next chunk during the pause, so this work no longer
+        // adds to the 10 ms between chunks.
+        std::printf("%-15s CPU %.2f ms per chunk (both ends, all threads)\n",
+                    random ? "incompressible" : "compressible", workMs);
         hostThread.quit();
         hostThread.wait();
         QFile::remove(done);

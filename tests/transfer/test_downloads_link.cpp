@@ -8,6 +8,7 @@
 
 #include "message_stream.h"
 #include "transfer/downloads_com_controller.h"
+#include "transfer/transfer_peer.h"
 
 namespace {
 int freePort()
@@ -118,6 +119,65 @@ private Q_SLOTS:
         c.sendMessage(QStringLiteral("close"));
         QVERIFY(window.waitForFinished(10000));
         QCOMPARE(window.exitCode(), 0);
+    }
+
+    // The application starts its own talvion-downloads from the bin folder
+    // when the window cannot be reached, once, and then talks to it.
+    void showStartsTheWindowOnce()
+    {
+        DownloadsComController c;
+        c.port = freePort();
+        bool busy = true;
+        c.busy = [&] { return busy; };
+        c.showDownloadsWindow();
+        QVERIFY(!c.pingTimer.isActive()); // nothing while the helper is being fetched
+        busy = false;
+        c.showDownloadsWindow();
+        QVERIFY(c.pingTimer.isActive());
+        c.showDownloadsWindow(); // within the launch's grace: no second window
+        QTRY_VERIFY_WITH_TIMEOUT(c._ensureConnected(), 15000);
+        c.sendMessage(QStringLiteral("close"));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.connected, 10000);
+    }
+
+    // Who a transfer's report names as the other party.
+    void otherParty_data()
+    {
+        QTest::addColumn<QString>("callerType");
+        QTest::addColumn<QString>("current");      // the connect controller's current remote
+        QTest::addColumn<bool>("sessionWithCurrent");
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("C: the session's remote") << "C" << "222" << true << true << "Session" << "111";
+        QTest::newRow("H: the page shown") << "H" << "222" << true << true << "Page" << "222";
+        QTest::newRow("H: no session with the page's remote") << "H" << "222" << false << true << "Viewer" << "333";
+        QTest::newRow("H: nothing: local name, current ID") << "H" << "222" << false << false << "Local" << "222";
+        QTest::newRow("H: nothing at all") << "H" << "" << false << false << "Local" << "";
+    }
+    void otherParty()
+    {
+        QFETCH(QString, callerType);
+        QFETCH(QString, current);
+        QFETCH(bool, sessionWithCurrent);
+        QFETCH(bool, incoming);
+        TransferPeerSources src;
+        src.currentRemoteId = [&] { return current; };
+        src.sessionWith = [&](const QString &id) -> std::optional<TransferParty> {
+            if (sessionWithCurrent && id == current)
+                return TransferParty{QStringLiteral("Page"), id};
+            return std::nullopt;
+        };
+        src.incomingSession = [&]() -> std::optional<TransferParty> {
+            if (incoming)
+                return TransferParty{QStringLiteral("Viewer"), QStringLiteral("333")};
+            return std::nullopt;
+        };
+        src.localComputerName = [] { return QStringLiteral("Local"); };
+        const TransferParty p =
+            _resolveTransferPeer(callerType, TransferParty{QStringLiteral("Session"), QStringLiteral("111")}, src);
+        QTEST(p.name, "name");
+        QTEST(p.id, "id");
     }
 };
 
