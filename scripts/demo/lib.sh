@@ -199,6 +199,35 @@ demo_pattern_seen() { # DISPLAY FILE
 
 demo_report_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 
+# demo_close_session WORK VIEWER_DISPLAY HOST_DISPLAY SHOTS: opens the
+# viewer's side menu by its orange tab, presses its first entry (close) and
+# "Disconnect" in the menu that follows; then the viewer is back on its
+# connect screen and the host's own window is still shown.
+demo_close_session() {
+  local work="$1" vd="$2" hd="$3" shots="$4" tab=() bands=() item=""
+  demo_step "close the session"
+  demo_grab "$vd" "$shots/menu.png" || demo_fail "viewer screenshot"
+  tab=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1180 40 1280 200)) ||
+    demo_fail "no menu tab on the viewer's picture"
+  DISPLAY="$vd" xdotool mousemove "${tab[0]}" "${tab[1]}" click 1
+  # The menu slides out (the viewer is 1280 wide): its column of entries
+  # starts under the tab, the close entry first.
+  demo_wait 10 eval 'demo_grab "$vd" "$shots/menu.png" &&
+    bands=($("$bin/talvion-e2e-desk" bands "$shots/menu.png" ffffff 1232 $((tab[1] + 18)) 1280 400)) &&
+    [ "${#bands[@]}" -gt 2 ]' ||
+    { cp "$shots/menu.png" "$shots/viewer-failed.png"; demo_fail "the viewer's menu did not open"; }
+  DISPLAY="$vd" xdotool mousemove 1255 "${bands[0]}" click 1
+  demo_wait 10 eval 'item=$(demo_find_words "$vd" "$shots" "Disconnect"); [ -n "$item" ]' ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "no Disconnect item after the close entry"; }
+  read -r ix iy _ <<<"$item"
+  DISPLAY="$vd" xdotool mousemove "$ix" "$iy" click 1
+  demo_wait 60 eval 'demo_find_words "$vd" "$shots" "Control Remote Computer" >/dev/null' ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer did not come back to its connect screen"; }
+  demo_wait 30 eval 'DISPLAY="$hd" xdotool search --onlyvisible --name "^Talvion Remote" >/dev/null 2>&1' ||
+    { demo_grab "$hd" "$shots/host-failed.png"; demo_fail "the host's window is not shown after the session"; }
+  demo_grab "$vd" "$shots/viewer-closed.png"
+}
+
 # demo_run DIR: the whole demonstration.
 demo_run() {
   local work="$1" headless=1 shots host_display viewer_display pos
@@ -296,17 +325,14 @@ demo_run() {
   demo_grab "$host_display" "$shots/host.png" || demo_fail "host screenshot"
   rm -f "$shots/host-probe.png" "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
 
-  if [ -n "${TALVION_DEMO_EXPLORE:-}" ]; then
-    local m=($(demo_color "$viewer_display" "$shots/x.png" ff6a00))
-    echo "menu tab at ${m[*]}"
-    DISPLAY="$viewer_display" xdotool mousemove "${m[0]}" "${m[1]}" click 1
-    sleep 2
-    demo_grab "$viewer_display" "$shots/explore-1.png"
-    demo_grab "$host_display" "$shots/explore-host-1.png"
+  # The end-to-end test goes on: the session is closed from the viewer's menu.
+  if [ -n "${TALVION_DEMO_FULL:-}" ]; then
+    demo_close_session "$work" "$viewer_display" "$host_display" "$shots"
   fi
   echo "ID: $DEMO_ID"
   echo "viewer screenshot: $shots/viewer.png"
   echo "host screenshot: $shots/host.png"
   echo "logs: $work/host.log $work/viewer.log $DEMO_SERVER_LOG"
+  [ -n "${TALVION_DEMO_FULL:-}" ] && echo "session closed: the viewer is back on its connect screen, the host's window is up"
   echo "demo OK: the viewer connected to $DEMO_ID, saw its desktop, clicked and typed into it"
 }

@@ -3,7 +3,10 @@
 //       blocks (a pattern the viewer's picture is checked against), a button and
 //       a text field; clicks and typed text are appended to FILE, one per line.
 //   talvion-e2e-desk grab FILE [SCALE]        saves a screenshot of $DISPLAY (PNG), optionally enlarged.
-//   talvion-e2e-desk find FILE RRGGBB         prints "x y count" of the pixels near a colour.
+//   talvion-e2e-desk find FILE RRGGBB         prints "x y count" of the pixels near a colour
+//                                             [in the region X0 Y0 X1 Y1].
+//   talvion-e2e-desk bands FILE RRGGBB X0 Y0 X1 Y1  y-centres of the rows of things
+//                                             in that colour inside the region, top down.
 //   talvion-e2e-desk invert IN OUT            keeps only near-white text, as black on white (OCR).
 //   talvion-e2e-desk credentials SECRETS      prints "ID PASSWORD" from an instance's secret file.
 #include <QApplication>
@@ -111,17 +114,21 @@ int runWindow(const QStringList &args)
 int runFind(const QStringList &args)
 {
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: talvion-e2e-desk find FILE RRGGBB\n");
+        std::fprintf(stderr, "usage: talvion-e2e-desk find FILE RRGGBB [X0 Y0 X1 Y1]\n");
         return 2;
     }
     const QImage img = QImage(args.at(1)).convertToFormat(QImage::Format_RGB32);
     const QColor want(QLatin1Char('#') + args.at(2));
     if (img.isNull() || !want.isValid())
         return 2;
+    // Optional region "X0 Y0 X1 Y1" (pixels, end excluded).
+    QRect area = img.rect();
+    if (args.size() >= 7)
+        area = QRect(QPoint(args.at(3).toInt(), args.at(4).toInt()), QPoint(args.at(5).toInt() - 1, args.at(6).toInt() - 1)) & img.rect();
     qint64 sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < img.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = line[x];
             if (qAbs(qRed(p) - want.red()) < 60 && qAbs(qGreen(p) - want.green()) < 60 && qAbs(qBlue(p) - want.blue()) < 60) {
                 sx += x;
@@ -135,6 +142,38 @@ int runFind(const QStringList &args)
         return 1;
     }
     std::printf("%lld %lld %lld\n", sx / n, sy / n, n);
+    return 0;
+}
+
+// Horizontal bands of a colour inside a region (glyphs in a column of
+// buttons): one "y" line per band, top down; bands are split by empty rows.
+int runBands(const QStringList &args)
+{
+    if (args.size() < 7) {
+        std::fprintf(stderr, "usage: talvion-e2e-desk bands FILE RRGGBB X0 Y0 X1 Y1\n");
+        return 2;
+    }
+    const QImage img = QImage(args.at(1)).convertToFormat(QImage::Format_RGB32);
+    const QColor want(QLatin1Char('#') + args.at(2));
+    if (img.isNull() || !want.isValid())
+        return 2;
+    const QRect area = QRect(QPoint(args.at(3).toInt(), args.at(4).toInt()), QPoint(args.at(5).toInt() - 1, args.at(6).toInt() - 1)) & img.rect();
+    int start = -1;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        bool hit = false;
+        if (y <= area.bottom()) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = area.left(); x <= area.right() && !hit; ++x)
+                hit = qAbs(qRed(line[x]) - want.red()) < 40 && qAbs(qGreen(line[x]) - want.green()) < 40
+                      && qAbs(qBlue(line[x]) - want.blue()) < 40;
+        }
+        if (hit && start < 0)
+            start = y;
+        if (!hit && start >= 0) {
+            std::printf("%d\n", (start + y - 1) / 2);
+            start = -1;
+        }
+    }
     return 0;
 }
 
@@ -206,6 +245,8 @@ int main(int argc, char **argv)
         return runFind(args);
     if (!args.isEmpty() && args.first() == QLatin1String("invert"))
         return runInvert(args);
+    if (!args.isEmpty() && args.first() == QLatin1String("bands"))
+        return runBands(args);
     if (!args.isEmpty() && args.first() == QLatin1String("credentials"))
         return runCredentials(args);
     QApplication app(argc, argv);

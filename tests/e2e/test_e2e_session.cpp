@@ -1,11 +1,13 @@
 // The product as a person uses it: a real talvion-server, a host instance on its
-// own Xvfb desktop and a viewer instance on another. The viewer's window is
-// driven with xdotool (scripts/run, headless): it reads the host's ID and
-// password from the host's screen, types them into the connect form, presses
-// Return, then clicks and types into the host's window through the picture.
-// This test checks what the driver reports and, independently, the screenshots
-// and what arrived in the host's window. On failure the screenshots and logs
-// stay in TALVION_ARTIFACTS/demo.
+// own Xvfb desktop and a viewer instance on another, each with its own
+// TALVION_HOME. The viewer's window is driven with xdotool (scripts/run,
+// headless): the host's ID and password are read from the host's screen (and
+// checked against the host's own secret file), typed into the connect form;
+// then a click and typed text go through the picture into the host's window,
+// and the session is closed from the viewer's menu. Every step has its own
+// time-out and names itself when it fails. This test checks what the driver
+// reports and, independently, the screenshots and what arrived in the host's
+// window. On failure the screenshots and logs stay in TALVION_ARTIFACTS/demo.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -79,7 +81,7 @@ private Q_SLOTS:
                 QSKIP(qPrintable(QStringLiteral("not installed: ") + QLatin1String(tool)));
     }
 
-    void connectClickTypeAndSee()
+    void connectClickTypeSeeAndClose()
     {
         const QString work = m_artifacts + QStringLiteral("/demo");
         QDir(work).removeRecursively();
@@ -88,6 +90,7 @@ private Q_SLOTS:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));   // the instances show real windows on their Xvfb
         env.insert(QStringLiteral("TALVION_RUN_NO_BUILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_HEADLESS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TALVION_DEMO_FULL"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_DIR"), work);
         env.insert(QStringLiteral("TALVION_BIN_DIR"), m_bin);
         run.setProcessEnvironment(env);
@@ -108,6 +111,7 @@ private Q_SLOTS:
 
         // The driver's claims, checked again from what it left behind.
         QVERIFY(out.contains(QStringLiteral("demo OK")));
+        QVERIFY2(out.contains(QStringLiteral("session closed")), "the session was not closed from the viewer");
         const QString viewerShot = work + QStringLiteral("/screens/viewer.png");
         const QString hostShot = work + QStringLiteral("/screens/host.png");
         const QString hostProblem = patternProblem(hostShot);
