@@ -5,7 +5,7 @@
 // with the connect screen and the viewer page as a person uses them. A click
 // and typed text in the viewer's picture arrive in the host's desk window,
 // the clipboard crosses on focus changes both ways, the screenshot entry
-// writes its file, and closing the session ends it at both ends and at the
+// writes its file, the file-browser overlay lists a folder of the host, and closing the session ends it at both ends and at the
 // server.
 #include <QtTest>
 
@@ -22,6 +22,8 @@
 #include "shell/notifications.h"
 #include "shell/window_manager.h"
 #include "signalling/peer.h"
+#include "transfer/file_sys_controller.h"
+#include "transfer/file_system_screen.h"
 #include "viewer/connected_controller.h"
 #include "viewer/connected_screen.h"
 
@@ -35,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -330,6 +333,43 @@ private Q_SLOTS:
         const QImage image(folder + QLatin1Char('/') + files.first());
         QVERIFY(!image.isNull());
         QVERIFY(spotOf(image, qRgb(255, 0, 0)).n > 1000);
+    }
+
+    void fileBrowserListsTheHostsFolder()
+    {
+        QVERIFY(m_page && session());
+        const QString folder = m_dir.filePath(QStringLiteral("host-files"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile marker(folder + QStringLiteral("/from-the-host.txt"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("hello");
+        marker.close();
+
+        m_page->entry(QStringLiteral("Open File Transfer"))->click();
+        FileSystemScreen *overlay = m_page->fileBrowser();
+        QVERIFY(overlay);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 5000);
+        FileSysController *fs = session()->fileSyscontroller();
+        QVERIFY(fs);
+        fs->getRemoteDir(folder, false, true);
+        auto listed = [fs] {
+            for (const QStringList &e : fs->remoteEntries)
+                if (e.value(1) == QLatin1String("from-the-host.txt"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), 30000);
+        auto shown = [overlay] {
+            QTreeWidget *tree = overlay->remoteList();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    if (tree->topLevelItem(i)->text(c).contains(QLatin1String("from-the-host.txt")))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 5000);
+        session()->fileBrowserShown.set(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->fileBrowser(), 5000);
     }
 
     void closingEndsTheSessionEverywhere()
