@@ -17,6 +17,13 @@ FileSysController::FileSysController(const QString &remoteId_, QObject *parent)
     transfers.remoteFolder = [this] { return remoteFolder; };
     transfers.completed = [this](const QString &, const QString &) { getDir(localFolder); };
     transfers.remoteLanded = [this](const QString &) {
+        // A listing asked for now would turn the listings a download is
+        // collecting into the pane's own (and drop what was collected):
+        // the refresh waits for the collection window to end.
+        if (m_collecting > 0) {
+            m_refreshAfterCollect = true;
+            return;
+        }
         if (!remotePath.isEmpty() || remoteFolder != QLatin1String("/"))
             getRemoteDir(remotePath, false, true);
     };
@@ -251,11 +258,17 @@ void FileSysController::receiveFile(const QString &remote, const QString &local,
         pendingDownloads.append(QStringList{QStringLiteral("F"), remote});
     else
         _send(QStringLiteral("0|GListFile|") + remote + QLatin1Char('|'));
+    ++m_collecting;
     QTimer::singleShot(collectWindowMs, this, [this, local, temp] {
+        --m_collecting;
         const QList<QStringList> batch = pendingDownloads;
         pendingDownloads.clear();
         for (const QStringList &f : batch)
             receiveFileFromList(f.value(1), local, temp);
+        if (m_collecting == 0 && m_refreshAfterCollect) {
+            m_refreshAfterCollect = false;
+            transfers.remoteLanded({});
+        }
     });
 }
 

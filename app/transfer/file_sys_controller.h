@@ -101,4 +101,6 @@ private:
     void _readListing(const QString &text);
     void _deleteLocalPath(QString path);
     TransferLink *m_link = nullptr;
+    int m_collecting = 0;
+    bool m_refreshAfterCollect = false;
 };

@@ -103,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(FileSysController::formatSize(n), text);
     }
 
+    // An upload landing on the other end refreshes the remote pane; while a
+    // download is collecting its listings that refresh waits, so the files
+    // collected are still fetched.
+    void uploadLandingDuringADownload()
+    {
+        Browsers b(p(QStringLiteral("tmp2")));
+        const QString hostRoot = p(QStringLiteral("host2"));
+        write(hostRoot + QStringLiteral("/box/one.txt"), bytes(2000, 'o'));
+        write(hostRoot + QStringLiteral("/box/two.txt"), bytes(3000, 't'));
+        b.viewer.getRemoteDir(hostRoot, false, true);
+        QTRY_COMPARE_WITH_TIMEOUT(b.viewer.remoteEntries.size(), 1, 5000);
+        const QString localIn = p(QStringLiteral("viewer-in2"));
+        b.viewer.receiveFile(hostRoot + QStringLiteral("/box"), localIn, true);
+        b.viewer.transfers.remoteLanded(QStringLiteral("an upload"));
+        QTRY_COMPARE_WITH_TIMEOUT(b.viewerDone.size(), 2, 20000);
+        QCOMPARE(sha(localIn + QStringLiteral("/box/two.txt")), sha(hostRoot + QStringLiteral("/box/two.txt")));
+        // The refresh came after the window: the pane shows the folder again.
+        QTRY_VERIFY_WITH_TIMEOUT(b.viewer.listingFresh, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.viewer.remoteEntries.size(), 1, 5000);
+        QCOMPARE(b.viewer.remoteEntries.first().value(1), QStringLiteral("box"));
+    }
+
     void browseUploadDownloadDelete()
     {
         Browsers b(p(QStringLiteral("tmp")));
