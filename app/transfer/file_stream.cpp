@@ -16,7 +16,29 @@ FileStream::FileStream(TransferLink *host_, const QString &fname_, const QString
 {
 }
 
-FileStream::~FileStream() = default;
+FileStream::~FileStream()
+{
+    m_stopHash = true;
+    if (m_hashThread.joinable())
+        m_hashThread.join();
+}
+
+void FileStream::hashInBackground(std::function<void(const QString &)> ready)
+{
+    if (m_hashThread.joinable())
+        return;
+    m_hashThread = std::thread([this, path = fname, ready = std::move(ready)] {
+        QFile f(path);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        bool ok = f.open(QIODevice::ReadOnly);
+        QByteArray block;
+        while (ok && !m_stopHash && !(block = f.read(1 << 20)).isEmpty())
+            h.addData(block);
+        if (m_stopHash)
+            return;
+        ready(ok && f.error() == QFile::NoError ? QString::fromLatin1(h.result().toHex()) : QString());
+    });
+}
 
 QString FileStream::createFile(TransferLink *host, const QString &fname, const QString &destPath)
 {
@@ -38,7 +60,8 @@ void FileStream::sendInfo(TransferLink *h)
         .add(QStringLiteral("CallerType"), callerType)
         .add(QStringLiteral("FileId"), fileId)
         .add(QStringLiteral("NChunks"), nChunks.get())
-        .add(QStringLiteral("FCheckSum"), fileSize > 0 ? checksum() : QString())
+        .add(QStringLiteral("FCheckSum"),
+             fileSize > 0 ? (knownChecksum.isEmpty() ? checksum() : knownChecksum) : QString())
         .add(QStringLiteral("FileSize"), fileSize)
         .add(QStringLiteral("FLastChunkSize"), fLastChunkSize)
         .add(QStringLiteral("FileInUse"), QString::number(fileInUse))

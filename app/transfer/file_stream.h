@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QString>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/observable.h"
@@ -92,6 +95,12 @@ public:
     bool stopped = false;
     std::unique_ptr<ChunkReader> reader;
     QElapsedTimer lastSent;
+    // The SHA-256 "InfoFile" carries; when empty, sendInfo works it out.
+    QString knownChecksum;
+    quint64 serial = 0;
+    // Works out the SHA-256 of fname on a thread of its own and hands it to
+    // `ready` there (empty when the file cannot be read).
+    void hashInBackground(std::function<void(const QString &)> ready);
 
 private:
     // Receiving end: SHA-256 of the chunks in place from the start, fed as
@@ -100,4 +109,6 @@ private:
     std::unique_ptr<QFile> m_out;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     qint64 m_hashed = 0;
+    std::thread m_hashThread;
+    std::atomic<bool> m_stopHash{false};
 };

@@ -499,9 +499,27 @@ void FileStreamCollection::_onSendMeFile(const QString &callerType, const QStrin
                                           tempFolder);
     s->openForSending();
     FileStream *raw = s.get();
+    raw->serial = ++m_serial;
     setFile(std::move(s), QStringLiteral("send"));
-    raw->sendInfo(m_link);
     _report(fileId, 0, fname, raw->fileSize, false, {}, callerType);
+    if (raw->fileSize < kInlineHashBytes) {
+        raw->sendInfo(m_link);
+        return;
+    }
+    // A large file's digest is worked out off the event loop; "InfoFile"
+    // follows when it is known.
+    raw->hashInBackground([this, fileId, serial = raw->serial](const QString &sum) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, fileId, serial, sum] {
+                FileStream *s = getSending(fileId);
+                if (!s || s->serial != serial || s->stopped)
+                    return;
+                s->knownChecksum = sum; // empty: unreadable, sendInfo tries once more
+                s->sendInfo(m_link);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FileStreamCollection::_onSendFile(const QString &fileId)

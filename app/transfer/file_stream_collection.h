@@ -135,4 +135,7 @@ private:
     std::map<QString, std::unique_ptr<FileStream>> m_receive;
     QSet<QString> m_offered;
     qint64 m_chunkMessages = 0;
+    quint64 m_serial = 0;
+    // Files from this size on are hashed on a thread of their own.
+    static constexpr qint64 kInlineHashBytes = 4 * 1024 * 1024;
 };
