@@ -10,6 +10,7 @@
 #include "core/app_config.h"
 #include "core/json_util.h"
 #include "core/logger.h"
+#include "l10n/app_localizations.h"
 
 QString DownloadsListItem::toJson() const
 {
@@ -152,6 +153,9 @@ QString DownloadsComController::helperPath()
 
 bool DownloadsComController::launchDownloadApp()
 {
+    // The window speaks the interface's language.
+    if (const QString ui = AppLocalizations::currentLanguage(); !ui.isEmpty())
+        language = ui;
     const QString program = helperPath();
     const bool ok = QFileInfo(program).isExecutable()
         && QProcess::startDetached(program, {QStringLiteral("--lang=") + language,
