@@ -199,24 +199,59 @@ demo_pattern_seen() { # DISPLAY FILE
 
 demo_report_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 
+# demo_menu_entry VIEWER_DISPLAY SHOTS N: opens the viewer's side menu (the
+# viewer is 1280 wide) and clicks its N-th entry (0: close). Entries are 32
+# pixels apart under the tab.
+demo_menu_entry() {
+  local vd="$1" shots="$2" n="$3" tab=() bands=()
+  demo_grab "$vd" "$shots/menu.png" || return 1
+  tab=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1180 40 1280 200)) || return 1
+  # Closed, only the tab shows at the right edge; open, the entries' column does.
+  if [ "${tab[0]}" -gt 1240 ]; then
+    DISPLAY="$vd" xdotool mousemove "${tab[0]}" "${tab[1]}" click 1
+  fi
+  demo_wait 10 eval 'demo_grab "$vd" "$shots/menu.png" &&
+    bands=($("$bin/talvion-e2e-desk" bands "$shots/menu.png" ffffff 1232 $((tab[1] + 18)) 1280 400)) &&
+    [ "${#bands[@]}" -gt 2 ]' || return 1
+  DISPLAY="$vd" xdotool mousemove 1255 $((bands[0] + 32 * n)) click 1
+}
+
+# demo_chat WORK VIEWER_DISPLAY HOST_DISPLAY SHOTS: a message from the viewer's
+# chat (fifth menu entry) shows on the host's window, the host's answer on the
+# viewer's chat.
+demo_chat() {
+  local work="$1" vd="$2" hd="$3" shots="$4" head=() pos=""
+  demo_step "chat from the viewer"
+  demo_menu_entry "$vd" "$shots" 4 || { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer's menu did not open"; }
+  # The dialog: an orange header over the list, the field at its foot.
+  demo_wait 10 eval 'demo_grab "$vd" "$shots/chat.png" &&
+    head=($("$bin/talvion-e2e-desk" find "$shots/chat.png" ff5f15 60 80 1180 760)) && [ "${head[2]}" -gt 5000 ]' ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the chat did not open on the viewer"; }
+  DISPLAY="$vd" xdotool mousemove $((head[0] - 40)) $((head[1] + 391)) click 1
+  sleep 0.5
+  DISPLAY="$vd" xdotool type --delay 60 "hello host"
+  DISPLAY="$vd" xdotool key Return
+  demo_wait 20 eval 'demo_find_words "$vd" "$shots" "hello host" >/dev/null' ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer's chat does not show the message it sent"; }
+  demo_step "chat on the host"
+  # The person at the host brings Talvion Remote's window forward.
+  DISPLAY="$hd" xdotool search --onlyvisible --name "^Talvion Remote" windowactivate >/dev/null 2>&1 || true
+  demo_wait 30 eval 'pos=$(demo_find_words "$hd" "$shots" "hello host"); [ -n "$pos" ]' ||
+    { demo_grab "$hd" "$shots/host-failed.png"; demo_fail "the host does not show the viewer's chat message (screen $shots/host-failed.png)"; }
+  demo_step "chat answer from the host"
+  demo_grab "$hd" "$shots/chat-host.png"
+  demo_fail "this step is still to be written: the host's chat was never seen on screen (message shown at $pos)"
+}
+
 # demo_close_session WORK VIEWER_DISPLAY HOST_DISPLAY SHOTS: opens the
 # viewer's side menu by its orange tab, presses its first entry (close) and
 # "Disconnect" in the menu that follows; then the viewer is back on its
 # connect screen and the host's own window is still shown.
 demo_close_session() {
-  local work="$1" vd="$2" hd="$3" shots="$4" tab=() bands=() item=""
+  local work="$1" vd="$2" hd="$3" shots="$4" item=""
   demo_step "close the session"
-  demo_grab "$vd" "$shots/menu.png" || demo_fail "viewer screenshot"
-  tab=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1180 40 1280 200)) ||
-    demo_fail "no menu tab on the viewer's picture"
-  DISPLAY="$vd" xdotool mousemove "${tab[0]}" "${tab[1]}" click 1
-  # The menu slides out (the viewer is 1280 wide): its column of entries
-  # starts under the tab, the close entry first.
-  demo_wait 10 eval 'demo_grab "$vd" "$shots/menu.png" &&
-    bands=($("$bin/talvion-e2e-desk" bands "$shots/menu.png" ffffff 1232 $((tab[1] + 18)) 1280 400)) &&
-    [ "${#bands[@]}" -gt 2 ]' ||
-    { cp "$shots/menu.png" "$shots/viewer-failed.png"; demo_fail "the viewer's menu did not open"; }
-  DISPLAY="$vd" xdotool mousemove 1255 "${bands[0]}" click 1
+  demo_menu_entry "$vd" "$shots" 0 ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer's menu did not open"; }
   demo_wait 10 eval 'item=$(demo_find_words "$vd" "$shots" "Disconnect"); [ -n "$item" ]' ||
     { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "no Disconnect item after the close entry"; }
   read -r ix iy _ <<<"$item"
@@ -326,6 +361,9 @@ demo_run() {
   rm -f "$shots/host-probe.png" "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
 
   # The end-to-end test goes on: the session is closed from the viewer's menu.
+  if [ -n "${TALVION_DEMO_CHAT:-}" ]; then
+    demo_chat "$work" "$viewer_display" "$host_display" "$shots"
+  fi
   if [ -n "${TALVION_DEMO_FULL:-}" ]; then
     demo_close_session "$work" "$viewer_display" "$host_display" "$shots"
   fi
@@ -333,6 +371,7 @@ demo_run() {
   echo "viewer screenshot: $shots/viewer.png"
   echo "host screenshot: $shots/host.png"
   echo "logs: $work/host.log $work/viewer.log $DEMO_SERVER_LOG"
+  [ -n "${TALVION_DEMO_CHAT:-}" ] && echo "chat OK: a message each way between the viewer's chat and the host's"
   [ -n "${TALVION_DEMO_FULL:-}" ] && echo "session closed: the viewer is back on its connect screen, the host's window is up"
   echo "demo OK: the viewer connected to $DEMO_ID, saw its desktop, clicked and typed into it"
 }

@@ -91,6 +91,10 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TALVION_RUN_NO_BUILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_HEADLESS"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_FULL"), QStringLiteral("1"));
+        // test_e2e_chat: the same flow with a chat message each way before the close.
+        const bool chat = qEnvironmentVariableIsSet("TALVION_E2E_CHAT");
+        if (chat)
+            env.insert(QStringLiteral("TALVION_DEMO_CHAT"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_DIR"), work);
         env.insert(QStringLiteral("TALVION_BIN_DIR"), m_bin);
         run.setProcessEnvironment(env);
@@ -112,6 +116,8 @@ private Q_SLOTS:
         // The driver's claims, checked again from what it left behind.
         QVERIFY(out.contains(QStringLiteral("demo OK")));
         QVERIFY2(out.contains(QStringLiteral("session closed")), "the session was not closed from the viewer");
+        if (chat)
+            QVERIFY2(out.contains(QStringLiteral("chat OK")), "no chat both ways");
         const QString viewerShot = work + QStringLiteral("/screens/viewer.png");
         const QString hostShot = work + QStringLiteral("/screens/host.png");
         const QString hostProblem = patternProblem(hostShot);
