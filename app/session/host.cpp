@@ -199,10 +199,19 @@ void Host::onMessageFromSocket(const QJsonObject &message)
             Session *s = session ? session.data() : sessionMap.value(from).data();
             if (s && s->peerConnection()) {
                 const QJsonObject p = payload.toObject();
+                QPointer<Session> ps(s);
                 s->peerConnection()->setRemoteDescription(
-                    {QStringLiteral("answer"), p.value(QStringLiteral("sdp")).toString()}, [](const QString &err) {
-                        if (!err.isEmpty())
+                    {QStringLiteral("answer"), p.value(QStringLiteral("sdp")).toString()}, [ps](const QString &err) {
+                        if (!err.isEmpty()) {
                             appLog().w(QStringLiteral("Risposta remota non applicata: ") + err);
+                            return;
+                        }
+                        // Candidates that came before the answer.
+                        if (ps && ps->peerConnection()) {
+                            for (const rtc::IceCandidate &c : std::as_const(ps->queuedCandidates))
+                                ps->peerConnection()->addIceCandidate(c);
+                            ps->queuedCandidates.clear();
+                        }
                     });
             }
         } else if (type == QLatin1String("candidate")) {
@@ -214,7 +223,9 @@ void Host::onMessageFromSocket(const QJsonObject &message)
             Session *s = session ? session.data() : sessionMap.value(from).data();
             if (!s)
                 pendingCandidates.append(c);
-            else if (!s->peerConnection())
+            else if (!s->peerConnection() || !s->peerConnection()->hasRemoteDescription())
+                // Applied once the remote description is (ICE needs the
+                // remote credentials to check the candidate).
                 s->queuedCandidates.append(c);
             else
                 s->peerConnection()->addIceCandidate(c);

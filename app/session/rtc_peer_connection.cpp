@@ -81,6 +81,7 @@ struct PcShared {
         // after retransmissions), on the stream of this SSRC.
         bool rtpSeen = false;
         quint32 rtpSsrc = 0;
+        quint8 rtpPt = 0;
         qint64 rtpMaxSeq = 0;   // extended sequence number
         qint64 rtpLost = 0;
     } st;
@@ -853,14 +854,19 @@ static void countRtp(PcShared *sh, GstBuffer *buf)
         return;
     const quint16 seq = gst_rtp_buffer_get_seq(&rtp);
     const quint32 ssrc = gst_rtp_buffer_get_ssrc(&rtp);
+    const quint8 pt = gst_rtp_buffer_get_payload_type(&rtp);
     gst_rtp_buffer_unmap(&rtp);
     auto &st = sh->st;
-    if (!st.rtpSeen || ssrc != st.rtpSsrc) {
+    if (!st.rtpSeen) {
+        // The media stream starts before any retransmission can.
         st.rtpSeen = true;
         st.rtpSsrc = ssrc;
+        st.rtpPt = pt;
         st.rtpMaxSeq = seq;
         return;
     }
+    if (ssrc != st.rtpSsrc || pt != st.rtpPt)
+        return;
     const qint64 ext = st.rtpMaxSeq + qint16(quint16(seq - quint16(st.rtpMaxSeq & 0xffff)));
     if (ext > st.rtpMaxSeq) {
         st.rtpLost += ext - st.rtpMaxSeq - 1;
@@ -1149,7 +1155,13 @@ void PeerConnection::setLocalDescription(const SessionDescription &desc, DoneCal
 
 void PeerConnection::setRemoteDescription(const SessionDescription &desc, DoneCallback cb)
 {
-    setDescription(false, desc, std::move(cb));
+    QPointer<PeerConnection> self(this);
+    setDescription(false, desc, [self, cb = std::move(cb)](const QString &err) {
+        if (self && err.isEmpty())
+            self->m_hasRemoteDescription = true;
+        if (cb)
+            cb(err);
+    });
 }
 
 void PeerConnection::addIceCandidate(const IceCandidate &candidate)

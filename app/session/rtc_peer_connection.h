@@ -114,6 +114,8 @@ public:
     void close();
 
     SignalingState signalingState() const { return m_signaling; }
+    // A remote offer or answer has been applied.
+    bool hasRemoteDescription() const { return m_hasRemoteDescription; }
     IceConnectionState iceConnectionState() const { return m_ice; }
     VideoRenderer *renderer() const { return m_renderer; }
 
@@ -165,6 +167,7 @@ private:
     RateControl m_rate;
     QTimer m_adaptTimer;
     bool m_closed = false;
+    bool m_hasRemoteDescription = false;
 };
 
 }  // namespace rtc

@@ -51,6 +51,7 @@ RunResult run(const QString &program, const QStringList &args)
 struct End {
     QProcess proc;
     QStringList events;
+    int signalsOut = 0;
     std::function<void(const QByteArray &)> onSignal;
 
     bool start(const QString &ns, const QStringList &args, const QProcessEnvironment &env)
@@ -61,6 +62,7 @@ struct End {
             while (proc.canReadLine()) {
                 const QByteArray line = proc.readLine().trimmed();
                 if (line.startsWith("SIG ")) {
+                    ++signalsOut;
                     if (onSignal)
                         onSignal(line);
                 } else if (line.startsWith("EV ")) {
@@ -89,6 +91,14 @@ struct End {
             proc.kill();
             proc.waitForFinished(5000);
         }
+    }
+    QString describe() const
+    {
+        return QStringLiteral("[%1, %2 signalling messages] ")
+                   .arg(proc.state() == QProcess::Running ? QStringLiteral("running")
+                                                          : QStringLiteral("exit %1").arg(proc.exitCode()))
+                   .arg(signalsOut) +
+               events.join(QLatin1String("; "));
     }
     ~End() { stop(); }
 };
@@ -254,9 +264,6 @@ private Q_SLOTS:
         connect(&animate, &QTimer::timeout, this, [&animator] { animator.step(); });
         animate.start();
 
-        End host, viewer;
-        host.onSignal = [&viewer](const QByteArray &line) { viewer.write(line); };
-        viewer.onSignal = [&host](const QByteArray &line) { host.write(line); };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcessEnvironment hostEnv = env, viewerEnv = env;
@@ -264,20 +271,44 @@ private Q_SLOTS:
         hostEnv.insert(QStringLiteral("TALVION_HOME"), dir.filePath(QStringLiteral("host")));
         viewerEnv.insert(QStringLiteral("TALVION_ICE_LOCAL_ADDRESSES"), kViewerAddr);
         viewerEnv.insert(QStringLiteral("TALVION_HOME"), dir.filePath(QStringLiteral("viewer")));
-        QVERIFY(host.start(nsHost, {QStringLiteral("host"), kHostId, kViewerId}, hostEnv));
-        QVERIFY(viewer.start(nsViewer, {QStringLiteral("viewer"), kViewerId, kHostId}, viewerEnv));
 
-        QVERIFY2(QTest::qWaitFor([&] { return host.events.contains(QStringLiteral("open")) &&
-                                              viewer.events.contains(QStringLiteral("open")); },
-                                 40000),
-                 qPrintable(QStringLiteral("host: ") + host.events.join(QLatin1String("; ")) +
-                            QStringLiteral("\nviewer: ") + viewer.events.join(QLatin1String("; "))));
+        // A viewer whose ICE fails connects again (the connect controller's
+        // retry); so does this test, once, and says so.
+        std::unique_ptr<End> hostEnd, viewerEnd;
+        for (int attempt = 1;; ++attempt) {
+            hostEnd = std::make_unique<End>();
+            viewerEnd = std::make_unique<End>();
+            End *h = hostEnd.get(), *v = viewerEnd.get();
+            h->onSignal = [v](const QByteArray &line) { v->write(line); };
+            v->onSignal = [h](const QByteArray &line) { h->write(line); };
+            QVERIFY(h->start(nsHost, {QStringLiteral("host"), kHostId, kViewerId}, hostEnv));
+            QVERIFY(v->start(nsViewer, {QStringLiteral("viewer"), kViewerId, kHostId}, viewerEnv));
+            auto failed = [h, v] {
+                return h->events.contains(QStringLiteral("ice failed")) || v->events.contains(QStringLiteral("ice failed"));
+            };
+            const bool up = QTest::qWaitFor(
+                [&] { return failed() || (h->events.contains(QStringLiteral("open")) && v->events.contains(QStringLiteral("open"))); },
+                40000);
+            if (up && failed() && attempt == 1) {
+                qWarning("ICE failed on the lossy link; connecting again");
+                h->onSignal = v->onSignal = nullptr;
+                h->stop();
+                v->stop();
+                continue;
+            }
+            QVERIFY2(up && !failed(), qPrintable(QStringLiteral("host: ") + h->describe() + QStringLiteral("\nviewer: ") +
+                                                 v->describe()));
+            break;
+        }
+        End &host = *hostEnd, &viewer = *viewerEnd;
         auto frames = [&viewer] {
             return viewer.last(QStringLiteral("frames ")).section(QLatin1Char(' '), 1, 1).toInt();
         };
-        QVERIFY(QTest::qWaitFor([&] { return frames() > 0; }, 20000));
+        // The picture is up (the first seconds go to the key frame and to the
+        // first retransmissions)...
+        QVERIFY(QTest::qWaitFor([&] { return frames() >= 20; }, 30000));
 
-        // Ten seconds of picture: new frames in every two-second stretch.
+        // ...and keeps coming: ten seconds, new frames in every two-second stretch.
         QList<int> counts{frames()};
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(2000);
