@@ -392,9 +392,15 @@ void ConnectedController::onClose()
 
     if (peer)
         peer->removeFromHosts(m_remoteId);
+    // Host objects are reused by the next connection to the same remote: the
+    // delayed close ends this session only, not one started meanwhile.
     QPointer<Host> h = m_host;
-    QTimer::singleShot(1000, QCoreApplication::instance(), [h] {
-        if (h)
+    QPointer<Session> ending = m_host ? m_host->session : nullptr;
+    const bool hadSession = ending;
+    QTimer::singleShot(1000, QCoreApplication::instance(), [h, ending, hadSession] {
+        if (!h)
+            return;
+        if (hadSession ? h->session == ending : !h->session)
             h->closeHost();
     });
     busy.set(!busy.get());

@@ -5,8 +5,8 @@
 // with the connect screen and the viewer page as a person uses them. A click
 // and typed text in the viewer's picture arrive in the host's desk window,
 // the clipboard crosses on focus changes both ways, the screenshot entry
-// writes its file, the file-browser overlay lists a folder of the host, and closing the session ends it at both ends and at the
-// server.
+// writes its file, the file-browser overlay lists a folder of the host, and
+// closing the session ends it at both ends and at the server.
 #include <QtTest>
 
 #include "../server/server_fixture.h"
@@ -393,6 +393,7 @@ private Q_SLOTS:
                                       .contains(QStringLiteral("session end viewer=%1 host=%2 session=").arg(viewerId, m_hostId)),
                                   "the server did not record the session's end", 20000);
     }
+
 };
 
 QTEST_MAIN(TestViewerIntegration)
