@@ -23,8 +23,22 @@
 #include <QUuid>
 #include <exception>
 #include <stdexcept>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
+// The account name: the environment first, else the password database
+// (services and test harnesses often start without USER/LOGNAME).
+QString osUserName()
+{
+    QString name = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    if (name.isEmpty()) {
+        if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_name)
+            name = QString::fromLocal8Bit(pw->pw_name);
+    }
+    return name;
+}
+
 std::unique_ptr<Peer> &slot()
 {
     static std::unique_ptr<Peer> p;
@@ -211,7 +225,7 @@ void Peer::_applyDefaults()
     device_guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString lang = SettingsService::langToDB(QLocale::system().name());
     language = lang.isEmpty() ? std::nullopt : std::optional<QString>(lang);
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    const QString user = osUserName();
     computer_name = user;
     descr = user;
     organization_name = QString();
