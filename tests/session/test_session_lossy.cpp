@@ -52,6 +52,7 @@ struct End {
     QProcess proc;
     QStringList events;
     int signalsOut = 0;
+    QStringList log;
     std::function<void(const QByteArray &)> onSignal;
 
     bool start(const QString &ns, const QStringList &args, const QProcessEnvironment &env)
@@ -67,6 +68,8 @@ struct End {
                         onSignal(line);
                 } else if (line.startsWith("EV ")) {
                     events << QString::fromUtf8(line.mid(3));
+                } else if (!line.isEmpty()) {
+                    log << QString::fromUtf8(line);   // the application log
                 }
             }
         });
@@ -98,7 +101,7 @@ struct End {
                    .arg(proc.state() == QProcess::Running ? QStringLiteral("running")
                                                           : QStringLiteral("exit %1").arg(proc.exitCode()))
                    .arg(signalsOut) +
-               events.join(QLatin1String("; "));
+               events.join(QLatin1String("; ")) + QStringLiteral("\n  log: ") + log.mid(qMax(0, int(log.size()) - 30)).join(QLatin1String(" / "));
     }
     ~End() { stop(); }
 };
