@@ -8,6 +8,7 @@
 #include "viewer/connected_screen.h"
 // Complete types for the viewer headers' inline accessors.
 #include "chat/chat_controller.h"
+#include "chat/chat_seams.h"
 #include "transfer/file_system_screen.h"
 #include "transfer/transfer_seams.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     registerViewerSeams();
     // The downloads window link and the naming of transfer parties.
     registerTransferSeams();
+    registerChatSeams();
     QTimer::singleShot(0, &app, [&window, args]() { AppMain::run(&window, args); });
     const int rc = app.exec();
     AppMain::shutdown();

@@ -88,7 +88,9 @@ void ChatController::sendChat(const QString &text)
     const QString own = env.ownId();
     const QDateTime now = QDateTime::currentDateTime();
     QString message;
-    if (env.isBeingViewed && env.isBeingViewed()) {
+    // The end being viewed answers its operator from the connect screen's
+    // conversation; a viewer page's conversation always goes to its own session.
+    if (!m_receiverPeer && env.isBeingViewed && env.isBeingViewed()) {
         const QString receiver = env.viewingPeerId ? env.viewingPeerId() : QString();
         message = buildMessage(text, own, receiver, now);
         if (env.sendToViewingPeer)

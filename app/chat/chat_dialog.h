@@ -19,6 +19,7 @@ public:
     QLineEdit *field() const { return m_field; }
     QPushButton *sendButton() const { return m_send; }
     QListWidget *list() const { return m_list; }
+    ChatController *controller() const { return m_controller; }
     // Texts of the shown tiles (titles, headers and bubbles), for checks.
     QStringList shownTexts() const;
 

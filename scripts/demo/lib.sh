@@ -150,13 +150,18 @@ demo_stored_credentials() {
   "$bin/talvion-e2e-desk" credentials "$1/data/secrets.json" 2>/dev/null
 }
 
-# demo_find_words DISPLAY DIR "W1 W2 ...": where a run of words stands on the
-# screen, by OCR: "x-centre y-centre left" of the first word. OCR misses words
-# now and then: the screen is read at two sizes and two page layouts.
+# demo_find_words DISPLAY DIR "W1 W2 ..." [light]: where a run of words stands on
+# the screen, by OCR: "x-centre y-centre left" of the first word. OCR misses
+# words now and then: the screen is read at two sizes and two page layouts.
+# "light": the words are white on an orange ground (chat bubbles, headers; read
+# from a copy where only such text is kept, as black on white).
 demo_find_words() {
   local shot="$2/find.png" scale psm found
   for scale in 1 2; do
     demo_grab "$1" "$shot" "$scale" || return 1
+    if [ "${4:-}" = light ]; then
+      "$bin/talvion-e2e-desk" lift "$shot" "$shot" ff5f15 || return 1
+    fi
     for psm in 11 3; do
       found=$(tesseract "$shot" - --psm "$psm" tsv 2>/dev/null | awk -F'\t' -v words="$3" -v s="$scale" '
         BEGIN { n = split(words, w, " ") }
@@ -203,11 +208,15 @@ demo_report_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 # viewer is 1280 wide) and clicks its N-th entry (0: close). Entries are 32
 # pixels apart under the tab.
 demo_menu_entry() {
-  local vd="$1" shots="$2" n="$3" tab=() bands=()
+  local vd="$1" shots="$2" n="$3" tab=() column=() bands=()
   demo_grab "$vd" "$shots/menu.png" || return 1
-  tab=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1180 40 1280 200)) || return 1
-  # Closed, only the tab shows at the right edge; open, the entries' column does.
-  if [ "${tab[0]}" -gt 1240 ]; then
+  # Closed, only the tab shows at the right edge; open, the orange column of
+  # entries runs down under it and the tab stands out to its left.
+  column=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1232 220 1280 400)) || true
+  if [ "${column[2]:-0}" -gt 2000 ]; then
+    tab=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1180 40 1230 200)) || return 1
+  else
+    tab=($("$bin/talvion-e2e-desk" find "$shots/menu.png" ff5f15 1180 40 1280 200)) || return 1
     DISPLAY="$vd" xdotool mousemove "${tab[0]}" "${tab[1]}" click 1
   fi
   demo_wait 10 eval 'demo_grab "$vd" "$shots/menu.png" &&
@@ -220,7 +229,7 @@ demo_menu_entry() {
 # chat (fifth menu entry) shows on the host's window, the host's answer on the
 # viewer's chat.
 demo_chat() {
-  local work="$1" vd="$2" hd="$3" shots="$4" head=() pos=""
+  local work="$1" vd="$2" hd="$3" shots="$4" head=() pos="" ground=() wx wy cy cl
   demo_step "chat from the viewer"
   demo_menu_entry "$vd" "$shots" 4 || { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer's menu did not open"; }
   # The dialog: an orange header over the list, the field at its foot.
@@ -234,13 +243,33 @@ demo_chat() {
   demo_wait 20 eval 'demo_find_words "$vd" "$shots" "hello host" >/dev/null' ||
     { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer's chat does not show the message it sent"; }
   demo_step "chat on the host"
-  # The person at the host brings Talvion Remote's window forward.
+  # The person at the host brings Talvion Remote's window forward; the
+  # viewer's message is a white-on-orange bubble of the connect screen's chat.
   DISPLAY="$hd" xdotool search --onlyvisible --name "^Talvion Remote" windowactivate >/dev/null 2>&1 || true
-  demo_wait 30 eval 'pos=$(demo_find_words "$hd" "$shots" "hello host"); [ -n "$pos" ]' ||
+  demo_wait 30 eval 'demo_find_words "$hd" "$shots" "hello host" light >/dev/null' ||
     { demo_grab "$hd" "$shots/host-failed.png"; demo_fail "the host does not show the viewer's chat message (screen $shots/host-failed.png)"; }
   demo_step "chat answer from the host"
+  # The field lies under the conversation, a fixed distance below the
+  # dialog's "Chat" title.
+  demo_wait 10 eval 'pos=$(demo_find_words "$hd" "$shots" "Chat" light); [ -n "$pos" ]' ||
+    { demo_grab "$hd" "$shots/host-failed.png"; demo_fail "no chat dialog on the host's screen"; }
+  read -r _ cy cl <<<"$pos"
+  DISPLAY="$hd" xdotool mousemove $((cl + 60)) $((cy + 391)) click 1
+  sleep 0.5
+  DISPLAY="$hd" xdotool type --delay 60 "hello viewer"
+  DISPLAY="$hd" xdotool key Return
+  demo_wait 20 eval 'demo_find_words "$hd" "$shots" "hello viewer" >/dev/null' ||
+    { demo_grab "$hd" "$shots/host-failed.png"; demo_fail "the host's chat does not show the answer it sent"; }
   demo_grab "$hd" "$shots/chat-host.png"
-  demo_fail "this step is still to be written: the host's chat was never seen on screen (message shown at $pos)"
+  demo_step "chat answer on the viewer"
+  # The answer is an orange bubble of the viewer's own chat (the host's
+  # picture shows it too, but black on white).
+  demo_wait 30 eval 'pos=$(demo_find_words "$vd" "$shots" "hello viewer" light) && read -r wx wy _ <<<"$pos" &&
+    demo_grab "$vd" "$shots/answer.png" &&
+    ground=($("$bin/talvion-e2e-desk" find "$shots/answer.png" ff5f15 $((wx - 30)) $((wy - 12)) $((wx + 30)) $((wy + 12)))) &&
+    [ "${ground[2]}" -gt 300 ]' ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the viewer does not show the host's answer"; }
+  demo_grab "$vd" "$shots/chat-viewer.png"
 }
 
 # demo_close_session WORK VIEWER_DISPLAY HOST_DISPLAY SHOTS: opens the

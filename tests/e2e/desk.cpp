@@ -8,6 +8,7 @@
 //   talvion-e2e-desk bands FILE RRGGBB X0 Y0 X1 Y1  y-centres of the rows of things
 //                                             in that colour inside the region, top down.
 //   talvion-e2e-desk invert IN OUT            keeps only near-white text, as black on white (OCR).
+//   talvion-e2e-desk lift IN OUT RRGGBB        light text on that colour, as black on white (OCR).
 //   talvion-e2e-desk credentials SECRETS      prints "ID PASSWORD" from an instance's secret file.
 #include <QApplication>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <vector>
 
 namespace {
 QString g_report;
@@ -215,6 +217,50 @@ int runInvert(const QStringList &args)
     return img.save(args.at(2), "PNG") ? 0 : 1;
 }
 
+// Light text on a coloured ground (chat bubbles, headers, cards), as black on
+// a plain white page: a light pixel counts as text when the ground colour lies
+// close on its left and right and above and below it (so the white around a
+// coloured shape stays white). OCR reads the result.
+int runLift(const QStringList &args)
+{
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: talvion-e2e-desk lift IN OUT RRGGBB\n");
+        return 2;
+    }
+    const QImage img = QImage(args.at(1)).convertToFormat(QImage::Format_RGB32);
+    const QColor want(QLatin1Char('#') + args.at(3));
+    if (img.isNull() || !want.isValid())
+        return 1;
+    const int w = img.width(), h = img.height(), reach = 14;
+    std::vector<char> ground(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            ground[size_t(y) * w + x] = qAbs(qRed(line[x]) - want.red()) < 40 && qAbs(qGreen(line[x]) - want.green()) < 40
+                                        && qAbs(qBlue(line[x]) - want.blue()) < 40;
+    }
+    const auto isGround = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && ground[size_t(y) * w + x]; };
+    const auto near = [&](int x, int y, int dx, int dy) {
+        for (int k = 1; k <= reach; ++k)
+            if (isGround(x + k * dx, y + k * dy))
+                return true;
+        return false;
+    };
+    QImage out(w, h, QImage::Format_Grayscale8);
+    out.fill(255);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        uchar *o = out.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (ground[size_t(y) * w + x] || qGray(line[x]) < 170)
+                continue;
+            if (near(x, y, -1, 0) && near(x, y, 1, 0) && near(x, y, 0, -1) && near(x, y, 0, 1))
+                o[x] = 0;
+        }
+    }
+    return out.save(args.at(2), "PNG") ? 0 : 1;
+}
+
 // The ID and password an instance keeps in its own secret file (the "me"
 // record, stored as JSON text). Nothing is printed until the instance has
 // logged in and saved an ID.
@@ -245,6 +291,8 @@ int main(int argc, char **argv)
         return runFind(args);
     if (!args.isEmpty() && args.first() == QLatin1String("invert"))
         return runInvert(args);
+    if (!args.isEmpty() && args.first() == QLatin1String("lift"))
+        return runLift(args);
     if (!args.isEmpty() && args.first() == QLatin1String("bands"))
         return runBands(args);
     if (!args.isEmpty() && args.first() == QLatin1String("credentials"))

@@ -4,6 +4,7 @@
 // headless): the host's ID and password are read from the host's screen (and
 // checked against the host's own secret file), typed into the connect form;
 // then a click and typed text go through the picture into the host's window,
+// a chat message goes each way (the viewer's chat, the host's connect screen),
 // and the session is closed from the viewer's menu. Every step has its own
 // time-out and names itself when it fails. This test checks what the driver
 // reports and, independently, the screenshots and what arrived in the host's
@@ -91,10 +92,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TALVION_RUN_NO_BUILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_HEADLESS"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_FULL"), QStringLiteral("1"));
-        // test_e2e_chat: the same flow with a chat message each way before the close.
-        const bool chat = qEnvironmentVariableIsSet("TALVION_E2E_CHAT");
-        if (chat)
-            env.insert(QStringLiteral("TALVION_DEMO_CHAT"), QStringLiteral("1"));
+        // A chat message each way before the close.
+        env.insert(QStringLiteral("TALVION_DEMO_CHAT"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_DIR"), work);
         env.insert(QStringLiteral("TALVION_BIN_DIR"), m_bin);
         run.setProcessEnvironment(env);
@@ -116,8 +115,9 @@ private Q_SLOTS:
         // The driver's claims, checked again from what it left behind.
         QVERIFY(out.contains(QStringLiteral("demo OK")));
         QVERIFY2(out.contains(QStringLiteral("session closed")), "the session was not closed from the viewer");
-        if (chat)
-            QVERIFY2(out.contains(QStringLiteral("chat OK")), "no chat both ways");
+        QVERIFY2(out.contains(QStringLiteral("chat OK")), "no chat both ways");
+        for (const char *shot : {"chat-host.png", "chat-viewer.png"})
+            QVERIFY2(!QImage(work + QStringLiteral("/screens/") + QLatin1String(shot)).isNull(), shot);
         const QString viewerShot = work + QStringLiteral("/screens/viewer.png");
         const QString hostShot = work + QStringLiteral("/screens/host.png");
         const QString hostProblem = patternProblem(hostShot);
