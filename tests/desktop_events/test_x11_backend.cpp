@@ -4,6 +4,7 @@
 // the X server.
 #include <QtTest>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -486,6 +487,59 @@ private Q_SLOTS:
         // Edges count as inside.
         call(QStringLiteral("moveMouse"), QVariantMap{{"x", 500}, {"y", 400}});
         QCOMPARE(call(QStringLiteral("getMousePath")).reply.value, QVariant(QStringLiteral("APP")));
+    }
+
+    // Most file managers (pcmanfm, caja, nemo) title their windows with the
+    // folder's name only: it names a folder of the home, of its Desktop, or
+    // the home itself; several matches or none give no folder.
+    void folderNamedByTitle_data()
+    {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QString>("folder"); // relative to the home; null: no folder
+        QTest::newRow("child of the home") << QByteArray("Inbox") << QStringLiteral("Inbox/");
+        QTest::newRow("with the manager's name") << QByteArray("Inbox - File Manager") << QStringLiteral("Inbox/");
+        QTest::newRow("child of the Desktop") << QByteArray("Shots") << QStringLiteral("Desktop/Shots/");
+        QTest::newRow("the Desktop") << QByteArray("Desktop") << QStringLiteral("Desktop/");
+        QTest::newRow("the home by its name") << QByteArray("fm-home") << QStringLiteral("");
+        QTest::newRow("the home as Home") << QByteArray("Home") << QStringLiteral("");
+        QTest::newRow("home-relative path") << QByteArray("~/Inbox") << QStringLiteral("Inbox/");
+        QTest::newRow("in both places") << QByteArray("Both") << QString();
+        QTest::newRow("not there") << QByteArray("Missing") << QString();
+        QTest::newRow("a file") << QByteArray("notes.txt") << QString();
+        QTest::newRow("deeper folder by name") << QByteArray("Deep") << QString();
+        QTest::newRow("parent") << QByteArray("..") << QString();
+        QTest::newRow("relative path") << QByteArray("Inbox/../..") << QString();
+        QTest::newRow("another user's home") << QByteArray("~root") << QString();
+    }
+    void folderNamedByTitle()
+    {
+        QFETCH(QByteArray, title);
+        QFETCH(QString, folder);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString home = base.path() + QStringLiteral("/fm-home");
+        for (const char *dir : {"Inbox", "Desktop/Shots", "Both", "Desktop/Both", "Inbox/Deep"})
+            QVERIFY(QDir().mkpath(home + QLatin1Char('/') + QLatin1String(dir)));
+        QFile file(home + QStringLiteral("/notes.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        const Window manager = makeWindow(m_dpy, 1400, 100, 300, 200, "pcmanfm", "Pcmanfm", title);
+        const Atom netName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
+        XChangeProperty(m_dpy, manager, netName, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(title.constData()), int(title.size()));
+        XSync(m_dpy, False);
+        call(QStringLiteral("moveMouse"), QVariantMap{{"x", 1500}, {"y", 150}});
+        const QVariant path = call(QStringLiteral("getMousePath")).reply.value;
+        qputenv("HOME", oldHome);
+        XDestroyWindow(m_dpy, manager);
+        XSync(m_dpy, False);
+        if (folder.isNull())
+            QVERIFY2(path.isNull(), qPrintable(path.toString()));
+        else
+            QCOMPARE(path.toString(), home + QLatin1Char('/') + folder);
     }
 
     void windowUnderPointerFromStackingList()

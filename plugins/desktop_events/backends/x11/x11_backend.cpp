@@ -170,8 +170,40 @@ bool isFileManagerClass(const QString &name)
     return managers.contains(name.toLower());
 }
 
-// A file manager's folder from its window title, when the title names an
-// existing folder ("/home/me/Docs", "/home/me/Docs - Thunar", "~/Docs").
+QString withSlash(const QFileInfo &info)
+{
+    QString path = info.absoluteFilePath();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+// A folder named only by its name (most file managers title their windows so):
+// the home folder for its own name or "Home", else a direct child of the home
+// folder or of its Desktop folder. Empty when no such folder exists or when
+// both places hold one (no guessing between them).
+QString folderFromName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return {};
+    const QDir home = QDir::home();
+    if (name == home.dirName() || name == QLatin1String("Home"))
+        return withSlash(QFileInfo(home.absolutePath()));
+    QString found;
+    for (const QString &place : {home.absolutePath(), home.absoluteFilePath(QStringLiteral("Desktop"))}) {
+        const QFileInfo info(place + QLatin1Char('/') + name);
+        if (!info.isDir())
+            continue;
+        if (!found.isEmpty())
+            return {};
+        found = withSlash(info);
+    }
+    return found;
+}
+
+// A file manager's folder from its window title: an absolute folder path
+// ("/home/me/Docs", "/home/me/Docs - Thunar", "~/Docs"), else a folder's
+// name that resolves to exactly one folder (folderFromName).
 QString folderFromTitle(const QString &title)
 {
     QStringList candidates{title};
@@ -182,18 +214,17 @@ QString folderFromTitle(const QString &title)
     }
     for (QString c : std::as_const(candidates)) {
         c = c.trimmed();
-        if (c.startsWith(QLatin1Char('~')))
+        if (c == QLatin1String("~") || c.startsWith(QLatin1String("~/")))
             c = QDir::homePath() + c.mid(1);
         if (!c.startsWith(QLatin1Char('/')))
             continue;
         const QFileInfo info(c);
-        if (info.isDir()) {
-            QString path = info.absoluteFilePath();
-            if (!path.endsWith(QLatin1Char('/')))
-                path += QLatin1Char('/');
-            return path;
-        }
+        if (info.isDir())
+            return withSlash(info);
     }
+    for (const QString &c : std::as_const(candidates))
+        if (const QString folder = folderFromName(c.trimmed()); !folder.isEmpty())
+            return folder;
     return {};
 }
 
