@@ -109,13 +109,14 @@ demo_start_server() {
 EOF
 }
 
-# demo_app HOME DISPLAY LOG: one talvion-remote instance. Secrets go to the
-# per-home file store (no session bus), the interface speaks English.
+# demo_app HOME DISPLAY LOG: one talvion-remote instance; HOME is its home
+# folder too. Secrets go to the per-home file store (no session bus), the
+# interface speaks English.
 demo_app() {
   mkdir -p "$1"
   # A bus address that leads nowhere: no keyring prompt, no autolaunched bus.
   env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS="unix:path=$1/no-bus" LANG=en_US.UTF-8 LANGUAGE=en \
-    TALVION_HOME="$1" TALVION_CONFIG="$DEMO_CONFIG" DISPLAY="$2" \
+    HOME="$1" TALVION_HOME="$1" TALVION_CONFIG="$DEMO_CONFIG" DISPLAY="$2" \
     "$bin/talvion-remote" >"$3" 2>&1 &
   DEMO_PIDS+=($!)
 }
@@ -202,6 +203,22 @@ demo_pattern_seen() { # DISPLAY FILE
     [ "${r[0]}" -lt "${g[0]}" ] && [ "${b[0]}" -lt "${y[0]}" ] && [ "${r[1]}" -lt "${b[1]}" ] && [ "${g[1]}" -lt "${y[1]}" ]
 }
 
+# demo_stop_one PID: stops one process started here before the end.
+demo_stop_one() {
+  local pid="$1" i
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  for i in "${!DEMO_PIDS[@]}"; do
+    [ "${DEMO_PIDS[$i]}" = "$pid" ] && unset 'DEMO_PIDS[i]'
+  done
+  DEMO_PIDS=("${DEMO_PIDS[@]}")
+}
+
 demo_report_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 
 # demo_menu_entry VIEWER_DISPLAY SHOTS N: opens the viewer's side menu (the
@@ -272,6 +289,69 @@ demo_chat() {
   demo_grab "$vd" "$shots/chat-viewer.png"
 }
 
+# demo_drop WORK VIEWER_DISPLAY HOST_DISPLAY SHOTS: a file manager on the host
+# shows the folder Inbox of the host's home; on the viewer a file is dragged
+# from a small window onto the picture, over that file manager. The file must
+# arrive in Inbox with the same SHA-256. Host points map to the viewer's
+# screen through the red and yellow blocks seen on both screenshots.
+demo_drop() {
+  local work="$1" vd="$2" hd="$3" shots="$4" inbox file want got="" fm_pid drag_pid
+  local hr=() hy=() vr=() vy=() WINDOW X Y WIDTH HEIGHT SCREEN hx hyy tx ty sx sy i
+  demo_step "file drop on the host's folder"
+  inbox="$work/host-home/Inbox"
+  mkdir -p "$inbox" "$work/drop"
+  file="$work/drop/talvion-drop.bin"
+  head -c 300000 /dev/urandom >"$file"
+  want=$(sha256sum "$file" | cut -d' ' -f1)
+  env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS="unix:path=$work/host-home/no-bus" HOME="$work/host-home" \
+    DISPLAY="$hd" pcmanfm --new-win "$inbox" >"$work/pcmanfm.log" 2>&1 &
+  fm_pid=$!
+  DEMO_PIDS+=($fm_pid)
+  demo_wait 30 eval 'eval "$(DISPLAY="$hd" xdotool search --onlyvisible --name "^Inbox\$" getwindowgeometry --shell 2>/dev/null)" && [ -n "${WIDTH:-}" ]' ||
+    { demo_grab "$hd" "$shots/host-failed.png"; demo_fail "no file manager window showing Inbox on the host (log $work/pcmanfm.log)"; }
+  # Where the file manager's folder view lies on the viewer's screen.
+  hr=($("$bin/talvion-e2e-desk" find "$shots/host.png" ff0000)) && hy=($("$bin/talvion-e2e-desk" find "$shots/host.png" ffff00)) &&
+    vr=($("$bin/talvion-e2e-desk" find "$shots/viewer.png" ff0000)) && vy=($("$bin/talvion-e2e-desk" find "$shots/viewer.png" ffff00)) ||
+    demo_fail "the blocks are not on both screenshots"
+  hx=$((X + WIDTH * 2 / 3))
+  hyy=$((Y + HEIGHT * 3 / 5))
+  tx=$((vr[0] + (hx - hr[0]) * (vy[0] - vr[0]) / (hy[0] - hr[0])))
+  ty=$((vr[1] + (hyy - hr[1]) * (vy[1] - vr[1]) / (hy[1] - hr[1])))
+  demo_say "file manager at $X,$Y ${WIDTH}x$HEIGHT on the host; dropping at $tx,$ty on the viewer (host $hx,$hyy)"
+  DISPLAY="$vd" QT_QPA_PLATFORM=xcb "$bin/talvion-e2e-desk" drag "$file" >"$work/drag.out" 2>&1 &
+  drag_pid=$!
+  DEMO_PIDS+=($drag_pid)
+  demo_wait 20 grep -q "drag window ready" "$work/drag.out" || demo_fail "the drag window did not open"
+  demo_wait 20 eval 'eval "$(DISPLAY="$vd" xdotool search --onlyvisible --name "^Talvion Drag Source\$" getwindowgeometry --shell 2>/dev/null)" && [ -n "${WIDTH:-}" ]' ||
+    demo_fail "the drag window is not on the viewer's screen"
+  sx=$((X + WIDTH / 2))
+  sy=$((Y + HEIGHT / 2))
+  # As a hand would: press, move in steps, rest over the place, release.
+  DISPLAY="$vd" xdotool mousemove "$sx" "$sy"
+  sleep 0.3
+  DISPLAY="$vd" xdotool mousedown 1
+  sleep 0.3
+  for i in $(seq 1 20); do
+    DISPLAY="$vd" xdotool mousemove $((sx + (tx - sx) * i / 20)) $((sy + (ty - sy) * i / 20))
+    sleep 0.05
+  done
+  for i in 1 2 3; do
+    DISPLAY="$vd" xdotool mousemove $((tx + i)) "$ty"
+    sleep 0.3
+  done
+  DISPLAY="$vd" xdotool mouseup 1
+  demo_wait 10 grep -q "drag ended" "$work/drag.out" ||
+    { demo_grab "$vd" "$shots/viewer-failed.png"; demo_fail "the drag did not end on the viewer (see $work/drag.out)"; }
+  demo_say "viewer's drag: $(grep "drag ended" "$work/drag.out")"
+  demo_wait 60 eval '[ -f "$inbox/talvion-drop.bin" ] && got=$(sha256sum "$inbox/talvion-drop.bin" | cut -d" " -f1) && [ "$got" = "$want" ]' ||
+    { demo_grab "$hd" "$shots/host-failed.png"; demo_grab "$vd" "$shots/viewer-failed.png"
+      demo_fail "the dropped file did not arrive in $inbox (found: $(ls -A "$inbox" | tr '\n' ' '))"; }
+  demo_grab "$hd" "$shots/drop-host.png"
+  demo_stop_one "$drag_pid"
+  demo_stop_one "$fm_pid"
+  DEMO_DROP_SHA="$got"
+}
+
 # demo_close_session WORK VIEWER_DISPLAY HOST_DISPLAY SHOTS: opens the
 # viewer's side menu by its orange tab, presses its first entry (close) and
 # "Disconnect" in the menu that follows; then the viewer is back on its
@@ -297,6 +377,7 @@ demo_run() {
   local work="$1" headless=1 shots host_display viewer_display pos
   [ -n "${DISPLAY:-}" ] && [ -z "${TALVION_DEMO_HEADLESS:-}" ] && headless=""
   demo_need Xvfb xdotool xprop tesseract talvion-remote talvion-server talvion-e2e-desk
+  [ -z "${TALVION_DEMO_DROP:-}" ] || demo_need pcmanfm
   demo_prepare_dir "$work"
   shots="$work/screens"
   mkdir -p "$shots"
@@ -389,7 +470,11 @@ demo_run() {
   demo_grab "$host_display" "$shots/host.png" || demo_fail "host screenshot"
   rm -f "$shots/host-probe.png" "$shots/viewer-probe.png" "$shots/find.png" "$shots/host-ocr.png"
 
-  # The end-to-end test goes on: the session is closed from the viewer's menu.
+  # The end-to-end test goes on: a file dropped, chat, the session closed from
+  # the viewer's menu.
+  if [ -n "${TALVION_DEMO_DROP:-}" ]; then
+    demo_drop "$work" "$viewer_display" "$host_display" "$shots"
+  fi
   if [ -n "${TALVION_DEMO_CHAT:-}" ]; then
     demo_chat "$work" "$viewer_display" "$host_display" "$shots"
   fi
@@ -400,6 +485,7 @@ demo_run() {
   echo "viewer screenshot: $shots/viewer.png"
   echo "host screenshot: $shots/host.png"
   echo "logs: $work/host.log $work/viewer.log $DEMO_SERVER_LOG"
+  [ -n "${TALVION_DEMO_DROP:-}" ] && echo "drop OK: the file dropped on the picture arrived in the host's Inbox (SHA-256 $DEMO_DROP_SHA)"
   [ -n "${TALVION_DEMO_CHAT:-}" ] && echo "chat OK: a message each way between the viewer's chat and the host's"
   [ -n "${TALVION_DEMO_FULL:-}" ] && echo "session closed: the viewer is back on its connect screen, the host's window is up"
   echo "demo OK: the viewer connected to $DEMO_ID, saw its desktop, clicked and typed into it"

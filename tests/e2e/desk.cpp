@@ -2,6 +2,7 @@
 //   talvion-e2e-desk window [--report FILE]   a full-screen window: four coloured
 //       blocks (a pattern the viewer's picture is checked against), a button and
 //       a text field; clicks and typed text are appended to FILE, one per line.
+//   talvion-e2e-desk drag FILE                a small window (cyan) that drags FILE's URL when pressed.
 //   talvion-e2e-desk grab FILE [SCALE]        saves a screenshot of $DISPLAY (PNG), optionally enlarged.
 //   talvion-e2e-desk find FILE RRGGBB         prints "x y count" of the pixels near a colour
 //                                             [in the region X0 Y0 X1 Y1].
@@ -11,6 +12,10 @@
 //   talvion-e2e-desk lift IN OUT RRGGBB        light text on that colour, as black on white (OCR).
 //   talvion-e2e-desk credentials SECRETS      prints "ID PASSWORD" from an instance's secret file.
 #include <QApplication>
+#include <QDrag>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
@@ -108,6 +113,59 @@ int runWindow(const QStringList &args)
     w.showFullScreen();
     field->setFocus();
     std::printf("desk window ready\n");
+    std::fflush(stdout);
+    return qApp->exec();
+}
+
+// A small always-on-top window that drags a file: pressing it starts a drag
+// carrying the file's URL (as a file manager's icon would); the outcome is
+// printed when the drag ends.
+class DragSource : public QLabel
+{
+public:
+    explicit DragSource(const QString &file) : m_file(file)
+    {
+        setText(QStringLiteral("drag ") + QFileInfo(file).fileName());
+        setAlignment(Qt::AlignCenter);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0, 255, 255));
+        setPalette(p);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_file)});
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data);
+        std::printf("drag started\n");
+        std::fflush(stdout);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction);
+        std::printf("drag ended %s\n", action == Qt::CopyAction ? "copied" : "ignored");
+        std::fflush(stdout);
+    }
+
+private:
+    QString m_file;
+};
+
+int runDrag(const QStringList &args)
+{
+    if (args.size() < 2 || !QFileInfo(args.at(1)).isFile()) {
+        std::fprintf(stderr, "usage: talvion-e2e-desk drag FILE\n");
+        return 2;
+    }
+    DragSource w(QFileInfo(args.at(1)).absoluteFilePath());
+    w.setWindowTitle(QStringLiteral("Talvion Drag Source"));
+    w.setWindowFlag(Qt::WindowStaysOnTopHint);
+    w.resize(160, 60);
+    w.move(0, 0);
+    w.show();
+    std::printf("drag window ready\n");
     std::fflush(stdout);
     return qApp->exec();
 }
@@ -302,6 +360,8 @@ int main(int argc, char **argv)
         return runWindow(args);
     if (!args.isEmpty() && args.first() == QLatin1String("grab"))
         return runGrab(args);
+    if (!args.isEmpty() && args.first() == QLatin1String("drag"))
+        return runDrag(args);
     std::fprintf(stderr, "usage: talvion-e2e-desk window [--report FILE] | grab FILE [SCALE] | find FILE RRGGBB\n");
     return 2;
 }

@@ -4,11 +4,14 @@
 // headless): the host's ID and password are read from the host's screen (and
 // checked against the host's own secret file), typed into the connect form;
 // then a click and typed text go through the picture into the host's window,
-// a chat message goes each way (the viewer's chat, the host's connect screen),
+// a file dragged onto the picture lands in the folder a file manager shows on
+// the host, a chat message goes each way (the viewer's chat, the host's
+// connect screen),
 // and the session is closed from the viewer's menu. Every step has its own
 // time-out and names itself when it fails. This test checks what the driver
 // reports and, independently, the screenshots and what arrived in the host's
 // window. On failure the screenshots and logs stay in TALVION_ARTIFACTS/demo.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -38,6 +41,15 @@ Spot spotOf(const QImage &img, QRgb want)
         s.y /= s.n;
     }
     return s;
+}
+
+QByteArray sha256Of(const QString &file)
+{
+    QFile f(file);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return {};
+    return h.result().toHex();
 }
 
 // The desk's pattern: red | green over blue | yellow, each block well visible.
@@ -92,7 +104,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TALVION_RUN_NO_BUILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_HEADLESS"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_FULL"), QStringLiteral("1"));
-        // A chat message each way before the close.
+        // A file dropped on the picture and a chat message each way before the close.
+        env.insert(QStringLiteral("TALVION_DEMO_DROP"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_CHAT"), QStringLiteral("1"));
         env.insert(QStringLiteral("TALVION_DEMO_DIR"), work);
         env.insert(QStringLiteral("TALVION_BIN_DIR"), m_bin);
@@ -115,6 +128,10 @@ private Q_SLOTS:
         // The driver's claims, checked again from what it left behind.
         QVERIFY(out.contains(QStringLiteral("demo OK")));
         QVERIFY2(out.contains(QStringLiteral("session closed")), "the session was not closed from the viewer");
+        QVERIFY2(out.contains(QStringLiteral("drop OK")), "the dropped file did not arrive");
+        const QByteArray sent = sha256Of(work + QStringLiteral("/drop/talvion-drop.bin"));
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sha256Of(work + QStringLiteral("/host-home/Inbox/talvion-drop.bin")), sent);
         QVERIFY2(out.contains(QStringLiteral("chat OK")), "no chat both ways");
         for (const char *shot : {"chat-host.png", "chat-viewer.png"})
             QVERIFY2(!QImage(work + QStringLiteral("/screens/") + QLatin1String(shot)).isNull(), shot);
