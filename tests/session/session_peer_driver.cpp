@@ -11,7 +11,9 @@
 //   EV recv <packetsLost> <bytesReceived> <packetsReceived> <nackCount> <pliCount>   viewer, every second
 //   EV msg <label> <text>                     a data-channel message arrived
 // Standard input also takes "SEND <text>": the text goes out on the data channels.
-// ICE uses the addresses in TALVION_ICE_LOCAL_ADDRESSES.
+// ICE uses the addresses in TALVION_ICE_LOCAL_ADDRESSES. With --animate (host)
+// it repaints random rectangles on its display 15 times a second, so that the
+// encoder has a moving picture to send.
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,8 +21,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <QRandomGenerator>
+
 #include <cstdio>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
 
 #include "session/host.h"
 #include "session/rtc_peer_connection.h"
@@ -62,6 +70,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool hostRole = args.at(1) == QLatin1String("host");
+    const bool animate = args.contains(QLatin1String("--animate"));
     const QString localId = args.at(2), remoteId = args.at(3);
     if (!rtc::PeerConnection::ensureGst())
         return 1;
@@ -119,6 +128,27 @@ int main(int argc, char **argv)
     });
     report.start();
 
+    Display *dpy = animate ? XOpenDisplay(nullptr) : nullptr;
+    QTimer paint;
+    if (dpy) {
+        paint.setInterval(66);
+        QObject::connect(&paint, &QTimer::timeout, &app, [dpy] {
+            Window root = DefaultRootWindow(dpy);
+            const int s = DefaultScreen(dpy);
+            const int w = DisplayWidth(dpy, s), h = DisplayHeight(dpy, s);
+            GC gc = XCreateGC(dpy, root, 0, nullptr);
+            auto *rnd = QRandomGenerator::global();
+            for (int i = 0; i < 40; ++i) {
+                XSetForeground(dpy, gc, rnd->bounded(0x1000000));
+                XFillRectangle(dpy, root, gc, rnd->bounded(w), rnd->bounded(h), uint(20 + rnd->bounded(200)),
+                               uint(20 + rnd->bounded(150)));
+            }
+            XFreeGC(dpy, gc);
+            XFlush(dpy);
+        });
+        paint.start();
+    }
+
     QSocketNotifier in(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray buffer;
     QObject::connect(&in, &QSocketNotifier::activated, &app, [&] {
@@ -158,7 +188,10 @@ int main(int argc, char **argv)
                                        .toJson(QJsonDocument::Compact)));
     }
     const int rc = app.exec();
+    paint.stop();
     host->closeHost();
     delete host;
+    if (dpy)
+        XCloseDisplay(dpy);
     return rc;
 }

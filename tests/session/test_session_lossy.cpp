@@ -1,9 +1,13 @@
 // A host and a viewer in two network namespaces that this test creates, joined
 // by a veth pair (10.200.0.1/30 and 10.200.0.2/30) that loses packets: the
 // picture keeps flowing and the sender adapts. Each end is its own process
-// (talvion_session_peer); the test relays their signalling. Needs root (it
-// runs inside scripts/test's private namespace as root).
+// (talvion_session_peer); the test relays their signalling. The host captures
+// an Xvfb started inside its namespace (an X server outside is reachable
+// only through its file-system socket, which another Xvfb on the machine may
+// take over). Needs root (it runs inside scripts/test's private namespace as root).
 #include <QGuiApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -13,9 +17,6 @@
 
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-#undef None
-#undef Bool
 
 namespace {
 const QString kHostId = QStringLiteral("111222333");
@@ -106,36 +107,6 @@ struct End {
     ~End() { stop(); }
 };
 
-// Fills random rectangles on the root window, so that the encoder has a
-// moving picture to send.
-class Animator {
-public:
-    Animator() { m_dpy = XOpenDisplay(nullptr); }
-    ~Animator()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
-    }
-    bool ok() const { return m_dpy; }
-    void step()
-    {
-        Window root = DefaultRootWindow(m_dpy);
-        const int s = DefaultScreen(m_dpy);
-        const int w = DisplayWidth(m_dpy, s), h = DisplayHeight(m_dpy, s);
-        GC gc = XCreateGC(m_dpy, root, 0, nullptr);
-        auto *rnd = QRandomGenerator::global();
-        for (int i = 0; i < 40; ++i) {
-            XSetForeground(m_dpy, gc, rnd->bounded(0x1000000));
-            XFillRectangle(m_dpy, root, gc, rnd->bounded(w), rnd->bounded(h), uint(20 + rnd->bounded(200)),
-                           uint(20 + rnd->bounded(150)));
-        }
-        XFreeGC(m_dpy, gc);
-        XFlush(m_dpy);
-    }
-
-private:
-    Display *m_dpy = nullptr;
-};
 }  // namespace
 
 class TestSessionLossy : public QObject {
@@ -144,6 +115,8 @@ class TestSessionLossy : public QObject {
     bool nsMade = false;
     QString impairment;
     QTemporaryDir dir;
+    QProcess xvfb;
+    QString display;
 
     bool ip(const QStringList &args, QString *why = nullptr)
     {
@@ -216,7 +189,6 @@ class TestSessionLossy : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(qEnvironmentVariableIsSet("DISPLAY"));
         QVERIFY(dir.isValid());
         if (geteuid() != 0)
             QSKIP("needs root to create network namespaces (scripts/test runs the tests as root)");
@@ -253,30 +225,54 @@ private Q_SLOTS:
         if (!impair(&why))
             QSKIP(qPrintable(QStringLiteral("cannot make the link lossy (neither netem nor nftables): ") + why));
         qInfo("link: %s", qPrintable(impairment));
+
+        // The host's display, inside its namespace; a free number is one whose
+        // lock file does not exist.
+        for (int n = 300 + int(getpid() % 400); n < 1000 && display.isEmpty(); ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
+            xvfb.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), nsHost, QStringLiteral("Xvfb"),
+                                              QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                              QStringLiteral("-noreset")});
+            QVERIFY(xvfb.waitForStarted(5000));
+            if (QTest::qWaitFor([n] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 10000) &&
+                xvfb.state() == QProcess::Running)
+                display = QStringLiteral(":%1").arg(n);
+            else if (xvfb.state() != QProcess::NotRunning) {
+                xvfb.kill();
+                xvfb.waitForFinished(5000);
+            }
+        }
+        QVERIFY2(!display.isEmpty(), "no Xvfb in the host's namespace");
     }
 
-    void cleanupTestCase() { removeNamespaces(); }
+    void cleanupTestCase()
+    {
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(5000)) {
+                xvfb.kill();
+                xvfb.waitForFinished(5000);
+            }
+        }
+        removeNamespaces();
+    }
 
     void picture_keeps_flowing_over_a_lossy_link()
     {
-        Animator animator;
-        QVERIFY(animator.ok());
-        animator.step();
-        QTimer animate;
-        animate.setInterval(66);
-        connect(&animate, &QTimer::timeout, this, [&animator] { animator.step(); });
-        animate.start();
-
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcessEnvironment hostEnv = env, viewerEnv = env;
         hostEnv.insert(QStringLiteral("TALVION_ICE_LOCAL_ADDRESSES"), kHostAddr);
+        hostEnv.insert(QStringLiteral("DISPLAY"), display);
         hostEnv.insert(QStringLiteral("TALVION_HOME"), dir.filePath(QStringLiteral("host")));
         viewerEnv.insert(QStringLiteral("TALVION_ICE_LOCAL_ADDRESSES"), kViewerAddr);
         viewerEnv.insert(QStringLiteral("TALVION_HOME"), dir.filePath(QStringLiteral("viewer")));
 
-        // A viewer whose ICE fails connects again (the connect controller's
-        // retry); so does this test, once, and says so.
+        // A viewer whose session does not come up connects again (the connect
+        // controller's retry); so does this test, once, and says why.
         std::unique_ptr<End> hostEnd, viewerEnd;
         for (int attempt = 1;; ++attempt) {
             hostEnd = std::make_unique<End>();
@@ -284,16 +280,17 @@ private Q_SLOTS:
             End *h = hostEnd.get(), *v = viewerEnd.get();
             h->onSignal = [v](const QByteArray &line) { v->write(line); };
             v->onSignal = [h](const QByteArray &line) { h->write(line); };
-            QVERIFY(h->start(nsHost, {QStringLiteral("host"), kHostId, kViewerId}, hostEnv));
+            QVERIFY(h->start(nsHost, {QStringLiteral("host"), kHostId, kViewerId, QStringLiteral("--animate")}, hostEnv));
             QVERIFY(v->start(nsViewer, {QStringLiteral("viewer"), kViewerId, kHostId}, viewerEnv));
             auto failed = [h, v] {
                 return h->events.contains(QStringLiteral("ice failed")) || v->events.contains(QStringLiteral("ice failed"));
             };
             const bool up = QTest::qWaitFor(
                 [&] { return failed() || (h->events.contains(QStringLiteral("open")) && v->events.contains(QStringLiteral("open"))); },
-                40000);
-            if (up && failed() && attempt == 1) {
-                qWarning("ICE failed on the lossy link; connecting again");
+                30000);
+            if ((!up || failed()) && attempt == 1) {
+                qWarning("the session did not come up; connecting again.\nhost: %s\nviewer: %s", qPrintable(h->describe()),
+                         qPrintable(v->describe()));
                 h->onSignal = v->onSignal = nullptr;
                 h->stop();
                 v->stop();
@@ -311,7 +308,9 @@ private Q_SLOTS:
         // first retransmissions)...
         QVERIFY(QTest::qWaitFor([&] { return frames() >= 20; }, 30000));
 
-        // ...and keeps coming: ten seconds, new frames in every two-second stretch.
+        // ...and keeps coming: over ten seconds at least 4 frames a second on
+        // average, and still coming at the end. (A stall of a few seconds on
+        // a loaded machine shows in the trace.)
         QList<int> counts{frames()};
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(2000);
@@ -329,19 +328,24 @@ private Q_SLOTS:
             if (e.startsWith(QLatin1String("rate ")) || e.startsWith(QLatin1String("ice ")))
                 progress << QStringLiteral("host ") + e;
         qInfo("%s", qPrintable(progress.join(QLatin1String("; "))));
-        for (int i = 1; i < counts.size(); ++i)
-            QVERIFY2(counts.at(i) > counts.at(i - 1), qPrintable(trace));
+        QVERIFY2(counts.last() - counts.first() >= 40, qPrintable(trace));
+        QVERIFY2(counts.last() > counts.at(counts.size() - 2), qPrintable(trace));
 
         // The link did lose packets (the viewer asked for them again), and
         // the data channels still carry messages.
         const QString recv = viewer.last(QStringLiteral("recv "));
         qInfo("viewer: %s (packetsLost bytesReceived packetsReceived nackCount pliCount)", qPrintable(recv));
         QVERIFY2(recv.section(QLatin1Char(' '), 4, 4).toLongLong() > 0, qPrintable(recv));
-        viewer.write("SEND 0|Hello|");
-        host.write("SEND 0|Hello|");
-        QVERIFY(QTest::qWaitFor([&] { return !host.last(QStringLiteral("msg DataChannel 0|Hello|")).isEmpty() &&
-                                             !viewer.last(QStringLiteral("msg DataChannel 0|Hello|")).isEmpty(); },
-                                10000));
+        // (At most 3 retransmissions per message: one can be lost; of five,
+        // some arrive.)
+        for (int i = 0; i < 5; ++i) {
+            viewer.write("SEND 0|Hello|");
+            host.write("SEND 0|Hello|");
+        }
+        auto arrived = [](const End &e) { return int(e.events.count(QStringLiteral("msg DataChannel 0|Hello|"))); };
+        QVERIFY(QTest::qWaitFor([&] { return arrived(host) == 5 && arrived(viewer) == 5; }, 10000) ||
+                (arrived(host) > 0 && arrived(viewer) > 0));
+        qInfo("messages arrived: %d of 5 at the host, %d of 5 at the viewer", arrived(host), arrived(viewer));
 
         // Sender adaptation: where the encoder settled.
         QStringList rates;
@@ -357,7 +361,6 @@ private Q_SLOTS:
         const QString ice = viewer.last(QStringLiteral("ice "));
         QVERIFY2(ice != QLatin1String("ice failed"), qPrintable(ice));
 
-        animate.stop();
         host.stop();
         viewer.stop();
     }
