@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,6 +13,23 @@
 
 namespace {
 constexpr auto kOrange = "#FF5F15";
+
+// The account icon before the first bubble of the other end's run: a grey
+// disc with a head and shoulders (drawn, so no icon font is needed).
+QPixmap accountIcon()
+{
+    QPixmap px(20, 20);
+    px.fill(Qt::transparent);
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x9E, 0x9E, 0x9E));
+    p.drawEllipse(QRectF(0, 0, 20, 20));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(6.5, 3.5, 7, 7));
+    p.drawChord(QRectF(3.5, 11.5, 13, 12), 0, 180 * 16);
+    return px;
+}
 }
 
 ChatDialog::ChatDialog(ChatController *controller, QWidget *parent) : QFrame(parent), m_controller(controller)
@@ -109,7 +128,10 @@ void ChatDialog::_rebuild()
             }
             auto *line = new QHBoxLayout;
             if (left) {
-                auto *avatar = new QLabel(t.showAvatar ? QStringLiteral("👤") : QString());
+                auto *avatar = new QLabel;
+                avatar->setObjectName(QStringLiteral("chatAvatar"));
+                if (t.showAvatar)
+                    avatar->setPixmap(accountIcon());
                 avatar->setFixedWidth(23);
                 line->addWidget(avatar);
             } else {

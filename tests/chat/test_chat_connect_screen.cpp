@@ -4,7 +4,9 @@
 // operator arrives, and the answer typed into it.
 #include <QCoroTask>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 #include <memory>
 
@@ -123,6 +125,10 @@ private Q_SLOTS:
         QVERIFY(shown.contains(QStringLiteral("hello host")));
         QVERIFY(std::any_of(shown.begin(), shown.end(),
                             [](const QString &t) { return t.startsWith(QStringLiteral("111 111 111 ")); }));
+
+        // The operator's bubble has the account icon before it.
+        const QList<QLabel *> avatars = dialog->list()->findChildren<QLabel *>(QStringLiteral("chatAvatar"));
+        QVERIFY(std::any_of(avatars.begin(), avatars.end(), [](QLabel *l) { return !l->pixmap().isNull(); }));
 
         // The answer typed into the dialog goes to the viewing operator.
         QTest::keyClicks(dialog->field(), QStringLiteral("hello viewer"));
