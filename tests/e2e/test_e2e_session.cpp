@@ -89,7 +89,7 @@ private Q_SLOTS:
         for (const char *exe : {"talvion-remote", "talvion-server", "talvion-e2e-desk"})
             if (!QFileInfo(m_bin + QLatin1Char('/') + QLatin1String(exe)).isExecutable())
                 QSKIP(qPrintable(QStringLiteral("not built: ") + QLatin1String(exe)));
-        for (const char *tool : {"Xvfb", "xdotool", "tesseract"})
+        for (const char *tool : {"Xvfb", "xdotool", "tesseract", "pcmanfm"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("not installed: ") + QLatin1String(tool)));
     }
