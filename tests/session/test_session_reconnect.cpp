@@ -112,9 +112,23 @@ class TestSessionReconnect : public QObject {
         if (!h || !h->session || !h->session->peerConnection())
             return QStringLiteral("no connection");
         rtc::PeerConnection *pc = h->session->peerConnection();
-        return QStringLiteral("signaling %1, ice %2, capture %3")
-            .arg(rtc::toString(pc->signalingState()), rtc::toString(pc->iceConnectionState()),
-                 pc->hasScreenTrack() ? QStringLiteral("on") : QStringLiteral("off"));
+        QString out = QStringLiteral("signaling %1, ice %2, capture %3")
+                          .arg(rtc::toString(pc->signalingState()), rtc::toString(pc->iceConnectionState()),
+                               pc->hasScreenTrack() ? QStringLiteral("on") : QStringLiteral("off"));
+        // What the sender got out, when it sends.
+        QList<rtc::StatsReport> reports;
+        bool got = false;
+        pc->getStats([&](const QList<rtc::StatsReport> &r) {
+            reports = r;
+            got = true;
+        });
+        QTest::qWaitFor([&] { return got; }, 3000);
+        for (const rtc::StatsReport &r : std::as_const(reports))
+            if (r.value(QStringLiteral("type")).toString() == QLatin1String("outbound-rtp"))
+                out += QStringLiteral(", frames encoded %1, bytes sent %2")
+                           .arg(r.value(QStringLiteral("framesEncoded")).toString(),
+                                r.value(QStringLiteral("bytesSent")).toString());
+        return out;
     }
 
     // One whole session: picture as painted, one message each way on every
