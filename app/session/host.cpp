@@ -299,6 +299,13 @@ void Host::attachLocalTrack(Session *s)
 
 void Host::onOffer(const QString &from, const QString &to, const QJsonValue &payload)
 {
+    // Sessions are never renegotiated: an offer to a connection that has had
+    // its offer and answer comes from a new connection of the remote (the
+    // previous one is over, this end has not closed it yet). Fed to the old
+    // connection it would answer with the old ICE and DTLS state: ICE checks
+    // pass but DTLS never completes, so no channel opens and no video flows.
+    if (session && session->peerConnection() && session->peerConnection()->hasRemoteDescription())
+        _dropEndedSession();
     _createSession(from, to);
     Session *s = session;
     if (!s || !s->peerConnection())
@@ -325,6 +332,25 @@ void Host::onOffer(const QString &from, const QString &to, const QJsonValue &pay
             self->makeAnswer(ps, from, to);
             self->onCallStateChange(ps, CallState::callStateNew);
         });
+}
+
+// Ends the current connection at this end only (the Host stays registered and
+// signals nothing): a new connection of the same remote replaces it.
+void Host::_dropEndedSession()
+{
+    appLog().i(QStringLiteral("Nuova connessione dal remoto: la precedente viene chiusa."));
+    Session *s = session;
+    session = nullptr;
+    sessionMap.clear();
+    remoteStreams.clear();
+    m_answering = false;
+    if (s->peerConnection())
+        s->peerConnection()->stopScreenTrack();
+    s->close();
+    s->deleteLater();
+    // Transfers of the ended connection stop here (their partial files go).
+    if (m_fileSys)
+        m_fileSys->transfers.removeAll();
 }
 
 // One answer per remote offer, whichever of the offer handler and the

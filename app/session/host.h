@@ -184,6 +184,7 @@ private:
     void _createSession(const QString &remoteId, const QString &localId);
     void onInit(const QString &from, const QString &to);
     void onOffer(const QString &from, const QString &to, const QJsonValue &payload);
+    void _dropEndedSession();
     void makeAnswer(Session *s, const QString &remoteId, const QString &localId);
     void sendDescription(const QString &remoteId, const QString &localId, const rtc::SessionDescription &d,
                          bool withDevice);
