@@ -397,8 +397,13 @@ void ConnectedController::onClose()
     QPointer<Host> h = m_host;
     QPointer<Session> ending = m_host ? m_host->session : nullptr;
     const bool hadSession = ending;
-    QTimer::singleShot(1000, QCoreApplication::instance(), [h, ending, hadSession] {
+    const QString remoteId = m_remoteId;
+    QTimer::singleShot(1000, QCoreApplication::instance(), [h, ending, hadSession, remoteId] {
         if (!h)
+            return;
+        // Registered again: a new connection has sent its "init" and owns the
+        // Host now; its offer replaces the ended connection.
+        if (Peer *p = Peer::instance(); p && p->hosts.value(remoteId) == h)
             return;
         if (hadSession ? h->session == ending : !h->session)
             h->closeHost();
