@@ -268,12 +268,12 @@ private Q_SLOTS:
     void pointerMoves()
     {
         call(QStringLiteral("moveMouse"), QVariantMap{{"x", 300}, {"y", 200}});
-        XSync(m_dpy, False);
-        QCOMPARE(rootPointer(), QPoint(300, 200));
+        // The backend's connection flushes without waiting for the server:
+        // poll until the move has landed.
+        QTRY_COMPARE_WITH_TIMEOUT(rootPointer(), QPoint(300, 200), 5000);
         QCOMPARE(call(QStringLiteral("getMouseCoords")).reply.value.toString(), QStringLiteral("300.0:200.0"));
         call(QStringLiteral("moveMouse"), QVariantMap{{"x", 1500}, {"y", 100}}); // right monitor
-        XSync(m_dpy, False);
-        QCOMPARE(rootPointer(), QPoint(1500, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(rootPointer(), QPoint(1500, 100), 5000);
         call(QStringLiteral("moveMouse"), QVariantMap{{"x", 0}, {"y", 0}});
         QCOMPARE(call(QStringLiteral("getMouseCoords")).reply.value.toString(), QStringLiteral("0.0:0.0"));
     }
